@@ -1,152 +1,165 @@
 // Reading the library file straight into a LibraryRecord.
 #include "library/LibraryFile.h"
+#include "library/PlistTokenizer.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSet>
-#include <QXmlStreamReader>
+#include <QHash>
+
+#include <cstring>
+#include <map>
 
 namespace {
+
+using Element = PlistElement;
 
 // The same nesting limit as the generic property-list reader, counted the same
 // way (the root dictionary is level 0); it only matters for skipped values.
 constexpr int maxDepth = 512;
 
+// Texts that repeat throughout the file (ID types, years) share one QString
+// each: fewer allocations while reading, less memory afterwards. Such texts
+// are short; one of up to 8 bytes is looked up by its bytes packed into a
+// number (a text holds no NUL, so the zero padding is unambiguous). Longer
+// texts are not pooled. (Pooling the IDs too saves little memory and costs
+// more time than it saves: there are as many IDs as articles.)
+class TextPool
+{
+public:
+    QString operator()(QByteArrayView utf8)
+    {
+        if (utf8.size() > qsizetype(sizeof(quint64)))
+            return plistText(utf8);
+        quint64 packed = 0;
+        if (!utf8.isEmpty())
+            std::memcpy(&packed, utf8.data(), utf8.size());
+        if (packed == lastPacked && !lastText.isNull())
+            return lastText;
+        QString& text = pool[packed];
+        if (text.isNull())
+            text = plistText(utf8);
+        lastPacked = packed;
+        lastText = text;
+        return text;
+    }
+
+private:
+    QHash<quint64, QString> pool;
+    quint64 lastPacked = 0;
+    QString lastText;
+};
+
+// Compares a text with a literal; inlined, unlike QByteArrayView's ==.
+template <qsizetype N> bool is(QByteArrayView text, const char (&literal)[N])
+{
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
 class Reader
 {
 public:
-    explicit Reader(const QByteArray& xml) : xml(xml) {}
+    explicit Reader(QByteArrayView xml) : tokens(xml) {}
 
     std::optional<LibraryRecord> document(QString* error)
     {
         LibraryRecord record;
-        bool seenPlist = false;
-        while (!xml.atEnd() && reason.isEmpty()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() != u"plist")
-                fail(QStringLiteral("root element is <%1>, not <plist>").arg(xml.name()));
-            else if (plistBody(record))
-                seenPlist = true;
-        }
-        if (reason.isEmpty() && xml.hasError())
-            reason = xml.errorString();
-        if (reason.isEmpty() && !seenPlist)
-            reason = QStringLiteral("no <plist> element");
-        if (!reason.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(reason);
-            return std::nullopt;
-        }
-        return record;
+        if (tokens.rootTag(tag) && plist(record) && tokens.finish())
+            return record;
+        if (error)
+            *error = tokens.error();
+        return std::nullopt;
     }
 
 private:
-    bool fail(const QString& why)
-    {
-        if (reason.isEmpty())
-            reason = why;
-        return false;
-    }
+    bool fail(const QString& why) { return tokens.fail(why); }
 
-    bool good() const { return reason.isEmpty() && !xml.hasError(); }
-
-    bool expect(QLatin1StringView kind)
+    // The tag just read is the start tag of `element`.
+    bool expect(Element element, QLatin1StringView name)
     {
-        if (xml.name() == kind)
+        if (!tag.closing && tag.element == element)
             return true;
-        return fail(QStringLiteral("<%1> where a <%2> belongs").arg(xml.name(), kind));
+        return fail(
+            QStringLiteral("<%1%2> where a <%3> belongs")
+                .arg(tag.closing ? QStringLiteral("/") : QString(), tokens.lastName(), name));
     }
 
-    // The text of the element the reader stands on, leaving it on the end
-    // tag. Stricter than readElementText(): an entity reference the reader
-    // could not resolve (possible when a DTD is named) is an error, not an
-    // empty piece of text.
-    bool readText(QString& out)
+    // The tag just read, an end tag, closes `element`.
+    bool closes(Element element)
     {
-        out.clear();
-        while (true) {
-            switch (xml.readNext()) {
-            case QXmlStreamReader::Characters:
-                out += xml.text();
-                break;
-            case QXmlStreamReader::EndElement:
-                return true;
-            case QXmlStreamReader::Comment:
-            case QXmlStreamReader::ProcessingInstruction:
-                break;
-            case QXmlStreamReader::EntityReference:
-                return fail(QStringLiteral("unknown entity &%1;").arg(xml.name()));
-            case QXmlStreamReader::StartElement:
-                return fail(QStringLiteral("<%1> inside a text").arg(xml.name()));
-            default:
-                return xml.hasError() ? false : fail(QStringLiteral("unexpected end of text"));
-            }
-        }
-    }
-
-    // Repeated texts (ID types, years, initials) share one copy.
-    QString shared(const QString& text)
-    {
-        const auto found = pool.constFind(text);
-        if (found != pool.cend())
-            return *found;
-        pool.insert(text);
-        return text;
+        return tag.element == element ||
+               fail(QStringLiteral("mismatched end tag </%1>").arg(tokens.lastName()));
     }
 
     // Inside <plist>: exactly one value, the root dictionary.
-    bool plistBody(LibraryRecord& record)
+    bool plist(LibraryRecord& record)
     {
-        if (!xml.readNextStartElement())
-            return xml.hasError() ? false : fail(QStringLiteral("empty <plist>"));
-        if (!expect(QLatin1StringView("dict")) || !rootDict(record))
+        if (tag.element != Element::Plist)
+            return fail(QStringLiteral("root element is <%1>, not <plist>").arg(tokens.lastName()));
+        if (tag.empty || !tokens.nextTag(tag))
+            return fail(QStringLiteral("empty <plist>"));
+        if (!expect(Element::Dict, QLatin1StringView("dict")) || !rootDict(record) ||
+            !tokens.nextTag(tag))
             return false;
-        if (xml.readNextStartElement())
+        if (!tag.closing)
             return fail(QStringLiteral("more than one value in <plist>"));
-        return good();
+        return closes(Element::Plist);
     }
 
-    // Walks the <dict> the reader stands on. For each entry, `value(key)` is
-    // called with the reader on the value's start tag and must leave it on
-    // the value's end tag.
+    // Walks the entries of the <dict> whose start tag was just read. For each
+    // entry, `value(key)` is called with the value's start tag read; it must
+    // read the value through its end tag. The key is a view that the next
+    // text read overwrites, so `value` takes what it needs from it first.
     template <typename Value> bool entries(Value&& value)
     {
-        while (xml.readNextStartElement()) {
-            if (xml.name() != u"key")
+        if (tag.empty)
+            return true;
+        while (tokens.nextTag(tag)) {
+            if (tag.closing)
+                return closes(Element::Dict);
+            if (tag.element != Element::Key)
                 return fail(QStringLiteral("value without a <key>"));
-            QString key;
-            if (!readText(key))
+            QByteArrayView key;
+            if (!tag.empty && !tokens.text(Element::Key, key))
                 return false;
-            if (!xml.readNextStartElement()) {
-                return xml.hasError() ? false : fail(QStringLiteral("<key> without a value"));
-            }
-            if (xml.name() == u"key")
+            if (!tokens.nextTag(tag))
+                return false;
+            if (tag.closing || tag.element == Element::Key)
                 return fail(QStringLiteral("<key> without a value"));
             if (!value(key))
                 return false;
         }
-        return good();
+        return false;
+    }
+
+    // The text of the <string> whose start tag was just read.
+    bool string(QByteArrayView& utf8)
+    {
+        utf8 = {};
+        if (!expect(Element::String, QLatin1StringView("string")))
+            return false;
+        return tag.empty || tokens.text(Element::String, utf8);
     }
 
     bool string(QString& out)
     {
-        if (!expect(QLatin1StringView("string")))
+        QByteArrayView utf8;
+        if (!string(utf8))
             return false;
-        return readText(out);
+        out = plistText(utf8);
+        return true;
     }
 
     bool rootDict(LibraryRecord& record)
     {
         bool haveName = false, haveType = false, haveJournals = false, haveAuthors = false;
-        const bool read = entries([&](const QString& key) {
-            if (key == u"name")
+        const bool read = entries([&](QByteArrayView key) {
+            if (is(key, "name"))
                 return (haveName = true) && string(record.name);
-            if (key == u"type")
+            if (is(key, "type"))
                 return (haveType = true) && string(record.type);
-            if (key == u"journalList")
+            if (is(key, "journalList"))
                 return (haveJournals = true) && tree(record.journalList);
-            if (key == u"authorList")
+            if (is(key, "authorList"))
                 return (haveAuthors = true) && tree(record.authorList);
             return skipValue(1);
         });
@@ -158,80 +171,78 @@ private:
         return true;
     }
 
-    // A repeated key replaces the earlier entry, as in the generic reader.
-    bool tree(IndexTree& out)
+    // One level of an index tree: a <dict> whose values `value` reads. The
+    // entries are gathered in a std::map and handed to the QMap whole; in a
+    // file the program wrote they arrive sorted, so each insertion is at the
+    // end. A repeated key replaces the earlier entry, as in the generic reader.
+    template <typename Map, typename Key, typename Value>
+    bool level(Map& out, Key&& keyOf, Value&& value)
     {
-        IndexTree tree;
-        if (!expect(QLatin1StringView("dict")))
+        if (!expect(Element::Dict, QLatin1StringView("dict")))
             return false;
-        const bool read = entries([&](const QString& initial) {
-            NameMap names;
-            if (!nameMap(names))
+        std::map<QString, typename Map::mapped_type> entriesRead;
+        const bool read = entries([&](QByteArrayView key) {
+            QString name = keyOf(key);
+            typename Map::mapped_type item;
+            if (!value(item))
                 return false;
-            tree.insert(tree.cend(), shared(initial), std::move(names));
+            entriesRead.insert_or_assign(entriesRead.end(), std::move(name), std::move(item));
             return true;
         });
-        out = std::move(tree);
+        out = Map(std::move(entriesRead));
         return read;
     }
 
-    bool nameMap(NameMap& names)
+    bool tree(IndexTree& out)
     {
-        if (!expect(QLatin1StringView("dict")))
-            return false;
-        return entries([&](const QString& name) {
-            YearMap years;
-            if (!yearMap(years))
-                return false;
-            names.insert(names.cend(), name, std::move(years));
-            return true;
-        });
-    }
-
-    bool yearMap(YearMap& years)
-    {
-        if (!expect(QLatin1StringView("dict")))
-            return false;
-        return entries([&](const QString& year) {
-            QList<ArticleKey> keys;
-            if (!keyList(keys))
-                return false;
-            years.insert(years.cend(), shared(year), std::move(keys));
-            return true;
+        const auto decode = [](QByteArrayView key) { return plistText(key); };
+        return level(out, decode, [&](NameMap& names) {
+            return level(names, decode, [&](YearMap& years) {
+                return level(years, yearTexts,
+                             [&](QList<ArticleKey>& keys) { return keyList(keys); });
+            });
         });
     }
 
     bool keyList(QList<ArticleKey>& keys)
     {
-        if (!expect(QLatin1StringView("array")))
+        if (!expect(Element::Array, QLatin1StringView("array")))
             return false;
-        while (xml.readNextStartElement()) {
+        if (tag.empty)
+            return true;
+        while (tokens.nextTag(tag)) {
+            if (tag.closing)
+                return closes(Element::Array);
             ArticleKey key;
             if (!articleKey(key))
                 return false;
             keys.append(std::move(key));
         }
-        return good();
+        return false;
     }
 
     // Exactly {"ID": string, "type": string}.
     bool articleKey(ArticleKey& key)
     {
-        if (!expect(QLatin1StringView("dict")))
+        if (!expect(Element::Dict, QLatin1StringView("dict")))
             return false;
         bool haveID = false, haveType = false;
-        const bool read = entries([&](const QString& name) {
-            if (name == u"ID")
-                return (haveID = true) && string(key.ID);
-            if (name == u"type") {
+        const bool read = entries([&](QByteArrayView name) {
+            const bool isID = is(name, "ID");
+            if (!isID && !is(name, "type"))
+                return fail(
+                    QStringLiteral("unexpected \"%1\" in an article key").arg(plistText(name)));
+            QByteArrayView text;
+            if (!string(text))
+                return false;
+            if (isID) {
+                haveID = true;
+                key.ID = plistText(text);
+            } else {
                 haveType = true;
-                QString type;
-                if (!string(type))
-                    return false;
-                key.type = shared(type);
-                return true;
+                key.type = typeTexts(text);
             }
-            return fail(QStringLiteral("unexpected \"%1\" in an article key").arg(name));
+            return true;
         });
         if (read && (!haveID || !haveType))
             return fail(QStringLiteral("an article key lacks \"ID\" or \"type\""));
@@ -244,51 +255,65 @@ private:
     {
         if (depth > maxDepth)
             return fail(QStringLiteral("nested too deeply"));
-        const QStringView name = xml.name();
-        if (name == u"dict")
-            return entries([&](const QString&) { return skipValue(depth + 1); });
-        if (name == u"array") {
-            while (xml.readNextStartElement()) {
+        const Element element = tag.element;
+        switch (element) {
+        case Element::Dict:
+            return entries([&](QByteArrayView) { return skipValue(depth + 1); });
+        case Element::Array:
+            if (tag.empty)
+                return true;
+            while (tokens.nextTag(tag)) {
+                if (tag.closing)
+                    return closes(Element::Array);
                 if (!skipValue(depth + 1))
                     return false;
             }
-            return good();
-        }
-        if (name == u"true" || name == u"false") {
-            xml.skipCurrentElement();
-            return good();
-        }
-        const bool known = name == u"string" || name == u"integer" || name == u"real" ||
-                           name == u"date" || name == u"data";
-        if (!known)
-            return fail(QStringLiteral("unknown element <%1>").arg(name));
-        const QString kind = name.toString();
-        QString text;
-        if (!readText(text))
             return false;
-        return leafIsValid(kind, text) ? true
-                                       : fail(QStringLiteral("bad %1 \"%2\"").arg(kind, text));
+        case Element::True:
+        case Element::False:
+            if (tag.empty)
+                return true;
+            if (!tokens.nextTag(tag))
+                return false;
+            return tag.closing ? closes(element) : fail(QStringLiteral("content in a boolean"));
+        case Element::String:
+        case Element::Integer:
+        case Element::Real:
+        case Element::Date:
+        case Element::Data: {
+            const QString kind = tokens.lastName();
+            QByteArrayView utf8;
+            if (!tag.empty && !tokens.text(element, utf8))
+                return false;
+            const QString text = plistText(utf8);
+            return leafIsValid(element, text) ||
+                   fail(QStringLiteral("bad %1 \"%2\"").arg(kind, text));
+        }
+        default:
+            return fail(QStringLiteral("unknown element <%1>").arg(tokens.lastName()));
+        }
     }
 
-    static bool leafIsValid(const QString& kind, const QString& text)
+    static bool leafIsValid(Element kind, const QString& text)
     {
         bool ok = true;
-        if (kind == u"integer")
+        if (kind == Element::Integer)
             text.trimmed().toLongLong(&ok);
-        else if (kind == u"real")
+        else if (kind == Element::Real)
             text.trimmed().toDouble(&ok);
-        else if (kind == u"date")
+        else if (kind == Element::Date)
             ok = QDateTime::fromString(text.trimmed(), Qt::ISODate).isValid();
-        else if (kind == u"data")
+        else if (kind == Element::Data)
             ok = bool(QByteArray::fromBase64Encoding(
                 text.toLatin1().replace(' ', "").replace('\n', "").replace('\t', "").replace('\r',
                                                                                              "")));
         return ok;
     }
 
-    QXmlStreamReader xml;
-    QString reason;
-    QSet<QString> pool;
+    PlistTokenizer tokens;
+    PlistTokenizer::Tag tag;
+    TextPool typeTexts;
+    TextPool yearTexts;
 };
 
 } // namespace
