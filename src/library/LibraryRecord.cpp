@@ -54,6 +54,39 @@ void prune(IndexTree& tree)
     }
 }
 
+int removeEverywhere(IndexTree& tree, const ArticleKey& key)
+{
+    struct Place
+    {
+        QString initial, name, year;
+    };
+    // Found first through const access: a write access would detach every
+    // entry it passes.
+    QList<Place> places;
+    for (auto initial = tree.cbegin(); initial != tree.cend(); ++initial) {
+        for (auto name = initial->cbegin(); name != initial->cend(); ++name) {
+            for (auto year = name->cbegin(); year != name->cend(); ++year) {
+                if (year->contains(key))
+                    places.append(Place{initial.key(), name.key(), year.key()});
+            }
+        }
+    }
+    int removed = 0;
+    for (const Place& place : std::as_const(places)) {
+        NameMap& names = tree[place.initial];
+        YearMap& years = names[place.name];
+        QList<ArticleKey>& keys = years[place.year];
+        removed += int(keys.removeAll(key));
+        if (keys.isEmpty())
+            years.remove(place.year);
+        if (years.isEmpty())
+            names.remove(place.name);
+        if (names.isEmpty())
+            tree.remove(place.initial);
+    }
+    return removed;
+}
+
 namespace {
 void appendAllYears(QList<ArticleKey>& out, const YearMap& years)
 {

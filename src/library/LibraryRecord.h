@@ -49,6 +49,13 @@ bool remove(IndexTree& tree, const QString& name, const QString& year, const QSt
 // without names.
 void prune(IndexTree& tree);
 
+// Takes every key equal to `key` (type and ID) out of the tree, wherever it
+// is filed, and drops the year lists, names and initials this empties.
+// Entries that do not hold the key are not touched, so a tree that shares
+// its data with a copy is only copied along the changed paths. Returns how
+// many keys were taken out.
+int removeEverywhere(IndexTree& tree, const ArticleKey& key);
+
 // The keys under a browser selection: the year's keys when a year is given,
 // else all keys of the name, else all keys under the initial; concatenated in
 // the tree's order, duplicates kept. Empty when the initial, or a given name

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "store/accessDB.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -48,7 +49,10 @@ PMIDLibrary::PMIDLibrary()
     const QString path = StoredFiles::pathInPreferenceDir(fileName());
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         load(path);
-        writeToFile();
+        if (indexChangeWasInterrupted())
+            reconcileWithStore();
+        else
+            writeToFile();
         return;
     }
     const auto old = LegacyLibraries::read();
@@ -82,15 +86,33 @@ void PMIDLibrary::load(const QString& path)
 void PMIDLibrary::updateJournalList(const QString& journal, const QString& type, const QString& id,
                                     const QString& year)
 {
-    IndexTrees::file(_library.journalList, journal, year, ArticleKey{type, id});
+    const ArticleKey key{type, id};
+    if (IndexTrees::file(_library.journalList, journal, year, key))
+        noteFiled(_library.journalList, journal, year, key);
 }
 
 void PMIDLibrary::updateAuthorList(const QStringList& authors, const QString& type,
                                    const QString& id, const QString& year)
 {
     const ArticleKey key{type, id};
-    for (const QString& author : authors)
-        IndexTrees::file(_library.authorList, author, year, key);
+    for (const QString& author : authors) {
+        if (IndexTrees::file(_library.authorList, author, year, key))
+            noteFiled(_library.authorList, author, year, key);
+    }
+}
+
+void PMIDLibrary::noteFiled(IndexTree& tree, const QString& name, const QString& year,
+                            const ArticleKey& key)
+{
+    if (filedInTransaction)
+        filedInTransaction->append(Filed{&tree, name, year, key});
+}
+
+void PMIDLibrary::unfile(const QList<Filed>& filed)
+{
+    for (const Filed& entry : filed)
+        IndexTrees::remove(*entry.tree, entry.name, entry.year, entry.key.ID);
+    cleanupLibrary();
 }
 
 void PMIDLibrary::cleanupLibrary()
@@ -99,21 +121,74 @@ void PMIDLibrary::cleanupLibrary()
     IndexTrees::prune(_library.authorList);
 }
 
-void PMIDLibrary::deleteArticle(const ArticleKey& key)
+bool PMIDLibrary::deleteArticle(const ArticleKey& key)
 {
-    const QList<ArticleRecord> records = _DB->articleInformationOfArticleIDs({key});
-    if (records.isEmpty()) {
+    if (!_DB->haveArticle(key)) {
+        if (!_DB->lastError().isEmpty()) {
+            Log::message(QStringLiteral("article %1 %2 could not be looked up: %3")
+                             .arg(key.type, key.ID, _DB->lastError()));
+            return false;
+        }
         Log::message(QStringLiteral("article %1 %2 is not in the database; nothing is deleted")
                          .arg(key.type, key.ID));
-        return;
+        return true;
     }
-    const ArticleRecord& record = records.first();
-    for (const QString& author : authors(key))
-        IndexTrees::remove(_library.authorList, author, record.year, key.ID);
-    IndexTrees::remove(_library.journalList, record.journal, record.year, key.ID);
-    cleanupLibrary();
-    writeToFile();
-    _DB->removeArtilce(key);
+    // The row goes first: a key left filed without a row is what a start
+    // after an interruption looks for, a row that is filed nowhere is not.
+    markIndexPending();
+    if (!_DB->removeArtilce(key)) {
+        Log::message(QStringLiteral("article %1 %2 could not be deleted: %3")
+                         .arg(key.type, key.ID, _DB->lastError()));
+        clearIndexPending();
+        return false;
+    }
+    // Wherever it is filed: the authors text in the row need not split into
+    // the names it was filed under (a group author, a name with a comma, an
+    // edit since).
+    IndexTrees::removeEverywhere(_library.authorList, key);
+    IndexTrees::removeEverywhere(_library.journalList, key);
+    if (writeToFile())
+        clearIndexPending();
+    return true;
+}
+
+QString PMIDLibrary::pendingMarkerPath()
+{
+    return StoredFiles::pathInPreferenceDir(fileName() + QStringLiteral(".pending"));
+}
+
+void PMIDLibrary::markIndexPending()
+{
+    const QString path = pendingMarkerPath();
+    QFile marker(path);
+    if (!path.isEmpty() && !marker.exists() && !marker.open(QIODevice::WriteOnly))
+        Log::message(QStringLiteral("cannot create %1: %2").arg(path, marker.errorString()));
+}
+
+void PMIDLibrary::clearIndexPending()
+{
+    const QString path = pendingMarkerPath();
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+bool PMIDLibrary::inImportTransaction(const std::function<void()>& body)
+{
+    QList<Filed> filed;
+    filedInTransaction = &filed;
+    _DB->open();
+    body();
+    filedInTransaction = nullptr;
+    markIndexPending();
+    if (!_DB->close(&importError)) {
+        unfile(filed);
+        clearIndexPending();
+        return false;
+    }
+    importError.clear();
+    if (writeToFile())
+        clearIndexPending();
+    return true;
 }
 
 bool PMIDLibrary::writeToFile()

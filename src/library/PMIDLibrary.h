@@ -59,13 +59,24 @@ public:
                           const QString& year);
     // Drops empty years, then names, then initials, in both trees.
     void cleanupLibrary();
-    // Removes the article from both trees under the journal, authors and year
-    // the store holds for it now, rewrites the library file and marks the
-    // store's row removed. An article the store does not hold changes nothing.
-    void deleteArticle(const ArticleKey& key);
+    // Marks the store's row removed, then takes the article's key out of
+    // every journal and author entry that holds it (pruning what this
+    // empties) and rewrites the library file. An article the store does not
+    // hold changes nothing. False when the row could not be changed; the
+    // trees and the file then stay as they were.
+    bool deleteArticle(const ArticleKey& key);
     // Writes the library file to "<preferenceDir>/library.dat", the folder as
     // the user defaults name it now. Failures are logged; false then.
     bool writeToFile();
+
+    // Runs `body`, which writes rows and files them in the trees, inside one
+    // transaction bracket of the store, then commits and writes the library
+    // file. When the store cannot commit (a lock held past the wait, a full
+    // disk), the rows are rolled back, every entry `body` filed is taken out
+    // of the trees again and the library file stays as it was; false then,
+    // and lastImportError() says why.
+    bool inImportTransaction(const std::function<void()>& body);
+    QString lastImportError() const { return importError; }
 
     // The record made from the root array of "libraries.pref": its author
     // tree as it was, its journal tree gaining the initial level, every PMID
@@ -110,7 +121,9 @@ public:
     // The completion of a batch: imports every PMID of "success" inside one
     // transaction bracket, writes the library file once and posts
     // "importArticleDone" (multi). A PMID whose XML file cannot be read is
-    // skipped and reported in "fail".
+    // skipped and reported in "fail". When the store cannot commit the batch
+    // nothing is imported: "success" and "fail" are empty and
+    // "databaseError" says why.
     void importArticlesInfomationFromXMLofPMIDPDF(std::optional<MultiArticleResult> result);
 
     // Imports one PDF named by its PMID: at once when its XML file is in the
@@ -118,8 +131,15 @@ public:
     // name gives no PMID.
     bool addArticlePDFFile(const QString& path);
     // The completion of a single PDF: imports it inside a bracket, writes
-    // the library file and posts "importArticleDone" (single).
+    // the library file and posts "importArticleDone" (single), with
+    // "databaseError" as above when the store could not commit it.
     std::optional<QString> importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path);
+
+    // PubMed articles whose XML files are in the cache folder, imported
+    // without a PDF (an article already in the library keeps the one it has)
+    // in one transaction. The PMIDs imported, in order; no value when the
+    // store could not commit them (see inImportTransaction()).
+    std::optional<QStringList> importCachedArticles(const QStringList& pmids);
 
     // Bracketed. Reads the PMID's XML file, places the PDF, files the article
     // in both trees and writes its row. No value (and "file not exist??"
@@ -148,6 +168,41 @@ public:
 private:
     // The batch completion; "fail" is listed in the order of `requested`.
     void importBatch(std::optional<MultiArticleResult> result, const QStringList& requested);
+    // The userInfo of "importArticleDone" when the store could not commit.
+    void noteImportFailure(QVariantMap& info) const;
+
+    // One entry filed during an import transaction, to be taken out again
+    // when it rolls back.
+    struct Filed
+    {
+        IndexTree* tree;
+        QString name;
+        QString year;
+        ArticleKey key;
+    };
+    void noteFiled(IndexTree& tree, const QString& name, const QString& year,
+                   const ArticleKey& key);
+    void unfile(const QList<Filed>& filed);
+
+    // "<preferenceDir>/library.dat.pending" exists from just before the store
+    // commits a change until the library file that matches it is written;
+    // found at start-up, it says the two may disagree.
+    static QString pendingMarkerPath();
+    void markIndexPending();
+    void clearIndexPending();
+
+    // --- After an interruption (PMIDLibraryReconcile.cpp) ---
+
+    // True when the last run left the marker behind.
+    static bool indexChangeWasInterrupted();
+    // Takes every key without a live row out of the trees, files every live
+    // row that is filed nowhere, writes the library file and clears the
+    // marker.
+    void reconcileWithStore();
+    // Files stored articles: PubMed articles from their cached XML as the
+    // import does, others (and a PubMed article without a readable XML file)
+    // from their row.
+    void fileStoredArticles(const QList<ArticleKey>& keys);
     // Loads the library file, or sets an unreadable one aside.
     void load(const QString& path);
 
@@ -155,6 +210,9 @@ private:
     LibraryRecord _library;
     // A file that could not be read nor moved aside: never written this run.
     QString doNotWrite;
+    // While an import transaction runs: what it filed.
+    QList<Filed>* filedInTransaction = nullptr;
+    QString importError;
     // Last, so that it goes first: requests still waiting or running then
     // never call back into a half-destroyed library.
     std::unique_ptr<PubMedPacer> _pacer;

@@ -207,18 +207,60 @@ void PMIDLibrary::importBatch(std::optional<MultiArticleResult> result,
     if (result) {
         QStringList imported;
         QStringList fail = result->fail;
-        _DB->open();
-        for (const QString& pmid : std::as_const(result->success)) {
-            last = importAnArticle(pdfPath(result->PDFDirectory, pmid));
-            (last ? imported : fail).append(pmid);
+        const bool committed = inImportTransaction([&] {
+            for (const QString& pmid : std::as_const(result->success)) {
+                last = importAnArticle(pdfPath(result->PDFDirectory, pmid));
+                (last ? imported : fail).append(pmid);
+                if (_DB->bracketFailed())
+                    break; // rolled back whole: waiting on the rest helps nothing
+            }
+        });
+        if (committed) {
+            info.insert(QStringLiteral("success"), imported);
+            info.insert(QStringLiteral("fail"), inRequestOrder(fail, requested));
+        } else {
+            last.reset();
+            noteImportFailure(info);
         }
-        writeToFile();
-        _DB->close();
-        info.insert(QStringLiteral("success"), imported);
-        info.insert(QStringLiteral("fail"), inRequestOrder(fail, requested));
     }
     NotificationCenter::defaultCenter().post(importArticleDone, last ? QVariant(*last) : QVariant(),
                                              info);
+}
+
+void PMIDLibrary::noteImportFailure(QVariantMap& info) const
+{
+    // Nothing was imported; no PMID is blamed for it.
+    info.insert(QStringLiteral("success"), QStringList());
+    info.insert(QStringLiteral("fail"), QStringList());
+    info.insert(QStringLiteral("databaseError"), importError);
+}
+
+std::optional<QStringList> PMIDLibrary::importCachedArticles(const QStringList& pmids)
+{
+    const QString xmlDirectory = cacheDir();
+    QStringList imported;
+    const bool committed = inImportTransaction([&] {
+        for (const QString& pmid : pmids) {
+            PubMedXML reader;
+            if (!reader.openFile(pmid, xmlDirectory) || !reader.isValid() ||
+                reader.pubmed().isEmpty()) {
+                Log::message(QStringLiteral("file not exist??"));
+                continue;
+            }
+            // An article already in the library keeps the PDF it has.
+            const QString path = storedFilePath(ArticleKey{pmidType, pmid}).value_or(noFile);
+            _DB->insertArtilceInfoIntoDB(reader, path, pmid);
+            const QString year = reader.year();
+            updateJournalList(reader.journal(), pmidType, pmid, year);
+            updateAuthorList(reader.authors().value_or(QStringList()), pmidType, pmid, year);
+            imported.append(pmid);
+            if (_DB->bracketFailed())
+                break;
+        }
+    });
+    if (!committed)
+        return std::nullopt;
+    return imported;
 }
 
 bool PMIDLibrary::addArticlePDFFile(const QString& path)
@@ -253,13 +295,14 @@ bool PMIDLibrary::addArticlePDFFile(const QString& path)
 std::optional<QString>
 PMIDLibrary::importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path)
 {
-    _DB->open();
-    const std::optional<QString> result = path ? importAnArticle(*path) : std::nullopt;
-    writeToFile();
-    _DB->close();
-    NotificationCenter::defaultCenter().post(
-        importArticleDone, result ? QVariant(*result) : QVariant(),
-        QVariantMap{{QStringLiteral("userInfo"), QStringLiteral("single")}});
+    std::optional<QString> result;
+    QVariantMap info{{QStringLiteral("userInfo"), QStringLiteral("single")}};
+    if (!inImportTransaction([&] { result = path ? importAnArticle(*path) : std::nullopt; })) {
+        result.reset();
+        noteImportFailure(info);
+    }
+    NotificationCenter::defaultCenter().post(importArticleDone,
+                                             result ? QVariant(*result) : QVariant(), info);
     return result;
 }
 

@@ -123,6 +123,8 @@ private:
         QString name;
     };
     void importFiles(const QList<FileInFolder>& files);
+    // The alert for an import whose rows the database could not take.
+    void tellImportNotSaved(const QString& why) const;
     void connectImport();
     void startActivity();
     void stopActivity();

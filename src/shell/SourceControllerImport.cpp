@@ -240,29 +240,14 @@ void SourceController::importPubMedArticlesInfomation(std::optional<MultiArticle
 {
     if (!PMIDlib)
         return;
-    const QString xmlDirectory = folderFromDefaults("cacheDir");
-    QStringList imported;
-    accessDB& db = PMIDlib->DB();
-    db.open();
-    for (const QString& pmid : result ? result->success : QStringList()) {
-        PubMedXML reader;
-        if (!readArticle(reader, pmid, xmlDirectory)) {
-            Log::message(QStringLiteral("file not exist??"));
-            continue;
-        }
-        // An article already in the library keeps the PDF it has.
-        const QString path =
-            PMIDlib->storedFilePath(ArticleKey{pmidType, pmid}).value_or(QStringLiteral("none"));
-        db.insertArtilceInfoIntoDB(reader, path, pmid);
-        const QString year = reader.year();
-        PMIDlib->updateJournalList(reader.journal(), pmidType, pmid, year);
-        PMIDlib->updateAuthorList(reader.authors().value_or(QStringList()), pmidType, pmid, year);
-        imported.append(pmid);
+    const auto imported = PMIDlib->importCachedArticles(result ? result->success : QStringList());
+    if (!imported) {
+        stopActivity();
+        tellImportNotSaved(PMIDlib->lastImportError());
+        return;
     }
-    db.close();
-
     if (const auto list = droppedList()) {
-        _favorite->addArticle(pmidKeys(imported), *list);
+        _favorite->addArticle(pmidKeys(*imported), *list);
         selectRowWithoutOpening(int(droppedRow));
     } else {
         selectRowWithoutOpening(0);
@@ -270,9 +255,30 @@ void SourceController::importPubMedArticlesInfomation(std::optional<MultiArticle
     stopActivity();
 }
 
+void SourceController::tellImportNotSaved(const QString& why) const
+{
+    const QString database = PMIDlib ? PMIDlib->DB().databasePath() : QString();
+    Alert alert;
+    alert.style = Alert::Style::Critical;
+    alert.message = tr("The articles could not be imported.");
+    alert.informativeText =
+        tr("The database %1 could not be written (%2). Nothing was imported, and the library "
+           "is as it was before. Try again once the file can be written.")
+            .arg(database, why.isEmpty() ? tr("unknown error") : why);
+    alert.defaultButton = QStringLiteral("OK");
+    Panels::shared().runAlert(alert);
+}
+
 void SourceController::importArticleDone(const Notification& notification)
 {
     const QString form = notification.userInfo.value(QStringLiteral("userInfo")).toString();
+    const QVariant databaseError = notification.userInfo.value(QStringLiteral("databaseError"));
+    if (databaseError.isValid()) {
+        stopActivity();
+        tellImportNotSaved(databaseError.toString());
+        openSource();
+        return;
+    }
     if (form == u"single") {
         const QString pmid = notification.object.toString();
         if (!pmid.isEmpty()) {

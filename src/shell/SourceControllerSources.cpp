@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Panels.h"
 #include "platform/UserDefaults.h"
+#include "store/accessDB.h"
 #include "window/ArticleController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
@@ -197,7 +198,16 @@ void SourceController::removeArticle(const Notification& notification)
     alert.alternateButton = QStringLiteral("Delete");
     if (Panels::shared().runAlert(alert) != AlertResponse::Alternate)
         return;
-    PMIDlib->deleteArticle(*key);
+    if (!PMIDlib->deleteArticle(*key)) {
+        Alert failed;
+        failed.style = Alert::Style::Critical;
+        failed.message = tr("The article could not be deleted.");
+        failed.informativeText = tr("The database %1 could not be written (%2).")
+                                     .arg(PMIDlib->DB().databasePath(), PMIDlib->DB().lastError());
+        failed.defaultButton = QStringLiteral("OK");
+        Panels::shared().runAlert(failed);
+        return;
+    }
     _favorite->removeArticleFromAllFavorites({*key});
     openSource();
 }

@@ -5,13 +5,17 @@
 
 // The store's connection for one operation. The connection stays open for
 // the store's lifetime; one that could not be opened yet (or was refused) is
-// tried again here, and without it every statement fails.
+// tried again here, and without it every statement fails. Once the open
+// bracket has failed, every further statement fails at once instead of
+// waiting for a lock again: the bracket is rolled back anyway.
 class accessDB::Connection final
 {
 public:
-    explicit Connection(SQLiteDatabase* database)
-        : database(database != nullptr && (database->isOpen() || database->open()) ? database
-                                                                                   : nullptr)
+    explicit Connection(const accessDB& store)
+        : store(store), database(store._database != nullptr &&
+                                         (store._database->isOpen() || store._database->open())
+                                     ? store._database.get()
+                                     : nullptr)
     {
     }
     Connection(const Connection&) = delete;
@@ -20,7 +24,7 @@ public:
     // No value without a connection, as for a failed statement.
     std::optional<ResultTable> run(const QString& statement, const QStringList& values = {})
     {
-        if (database == nullptr)
+        if (!usable())
             return std::nullopt;
         return database->run(statement, values);
     }
@@ -29,14 +33,17 @@ public:
     bool forEachRow(const QString& statement, const QStringList& values,
                     const SQLiteDatabase::RowHandler& onRow)
     {
-        return database != nullptr && database->forEachRow(statement, values, onRow);
+        return usable() && database->forEachRow(statement, values, onRow);
     }
 
     bool runRepeated(const QString& statement, const QList<QStringList>& valueSets)
     {
-        return database != nullptr && database->runRepeated(statement, valueSets);
+        return usable() && database->runRepeated(statement, valueSets);
     }
 
 private:
+    bool usable() const { return database != nullptr && !store.bracketFailed(); }
+
+    const accessDB& store;
     SQLiteDatabase* database; // null without a connection
 };

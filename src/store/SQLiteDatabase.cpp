@@ -15,6 +15,27 @@ namespace {
 const QByteArray sqlite2Header =
     QByteArrayLiteral("** This file contains an SQLite 2.1 database **");
 
+// Result codes that say the file itself could not be used, whatever the
+// statement was.
+bool isStorageFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString ResultTable::cell(int row, int column) const
@@ -89,6 +110,9 @@ bool SQLiteDatabase::open()
         return false;
     }
     db = connection;
+    // Another program (or a second connection) holding a lock makes a
+    // statement wait for it instead of failing at once.
+    sqlite3_busy_timeout(db, lockWaitMilliseconds);
     statements = std::make_unique<PreparedStatements>(db);
     // Temporary tables (the store's key lists) and sorts stay in memory
     // instead of spilling to temporary files.
@@ -142,6 +166,8 @@ bool SQLiteDatabase::execute(const QString& statement, const QList<QStringList>&
         return false;
     }
     const auto fail = [&] {
+        if (isStorageFailure(sqlite3_extended_errcode(db)))
+            ++storageFailures;
         if (error.isEmpty())
             error = QString::fromUtf8(sqlite3_errmsg(db));
         qCDebug(lcStore) << "statement failed:" << statement << error;

@@ -99,6 +99,13 @@ public:
     QString path() const { return filePath; }
     // The SQLite error text of the last failure, or empty.
     QString lastError() const { return error; }
+    // How many statements have failed because the file could not be read or
+    // written (locked by another program past the wait, full disk, I/O error,
+    // damaged file), as opposed to a statement the database refused.
+    quint64 storageFailureCount() const { return storageFailures; }
+
+    // How long a statement waits for a lock another connection holds.
+    static constexpr int lockWaitMilliseconds = 5000;
 
 private:
     // The common step: takes the prepared statement and runs it once per set
@@ -110,4 +117,5 @@ private:
     sqlite3* db = nullptr;
     std::unique_ptr<PreparedStatements> statements; // of the open connection
     QString error;
+    quint64 storageFailures = 0;
 };

@@ -112,20 +112,34 @@ bool accessDB::open()
     if (!_database->open())
         return false;
     bracketDepth = 1;
+    storageFailuresAtBracketStart = _database->storageFailureCount();
     // Should "begin;" fail, the statements commit one by one; nothing is lost.
     _database->run(QStringLiteral("begin;"));
     return true;
 }
 
-bool accessDB::close()
+bool accessDB::close(QString* why)
 {
     if (bracketDepth == 0)
         return false;
+    const bool failed = bracketFailed();
     if (--bracketDepth > 0)
         return true;
     bracketHighestID.reset();
+    if (failed) {
+        const QString reason = _database->lastError();
+        Log::message(QStringLiteral("%1 could not be written (%2); the changes are rolled back")
+                         .arg(dbPath, reason));
+        if (_database->inTransaction())
+            _database->run(QStringLiteral("rollback;"));
+        if (why)
+            *why = reason;
+        return false;
+    }
     const bool committed = _database->run(QStringLiteral("commit;")).has_value();
     if (!committed) {
+        if (why)
+            *why = _database->lastError();
         Log::message(QStringLiteral("fail to commit: %1").arg(_database->lastError()));
         // The connection stays open: without this, every later write would
         // join the transaction that failed and never be committed.
@@ -135,9 +149,40 @@ bool accessDB::close()
     return committed;
 }
 
+bool accessDB::bracketFailed() const
+{
+    return bracketDepth > 0 && _database &&
+           _database->storageFailureCount() != storageFailuresAtBracketStart;
+}
+
+QString accessDB::lastError() const
+{
+    if (!_database)
+        return QStringLiteral("the file is an SQLite 2 database");
+    return _database->lastError();
+}
+
+QString accessDB::canonicalID(const QString& id)
+{
+    const QString trimmed = id.trimmed();
+    qsizetype digits = trimmed.startsWith(u'+') ? 1 : 0;
+    if (digits == trimmed.size())
+        return id;
+    for (qsizetype i = digits; i < trimmed.size(); ++i) {
+        if (trimmed.at(i) < u'0' || trimmed.at(i) > u'9')
+            return id;
+    }
+    while (digits < trimmed.size() - 1 && trimmed.at(digits) == u'0')
+        ++digits;
+    // Longer than any 64-bit integer: SQLite keeps it as text, so it is
+    // compared as typed and stays so.
+    const QString number = trimmed.mid(digits);
+    return number.size() > 18 ? id : number;
+}
+
 quint64 accessDB::currentUniqueID()
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     return firstNumber(connection.run(highestUniqueIDStatement));
 }
 
@@ -183,16 +228,17 @@ void accessDB::forgetHighestUniqueID()
 
 quint64 accessDB::currentUserID()
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     return firstNumber(connection.run(highestUserIDStatement));
 }
 
 void accessDB::insertArtilceInfoIntoDB(const PubMedXML& reader, const QString& filepath,
-                                       const QString& pmid)
+                                       const QString& givenPMID)
 {
-    if (pmid.trimmed().isEmpty())
+    if (givenPMID.trimmed().isEmpty())
         return; // names no article
-    Connection connection(_database.get());
+    const QString pmid = canonicalID(givenPMID);
+    Connection connection(*this);
     const QString authors = orEmpty(reader.authorsAsString());
     const QString title = orEmpty(reader.title());
     const QString journal = orEmpty(reader.journal());
@@ -219,22 +265,24 @@ void accessDB::insertArtilceInfoIntoDB(const PubMedXML& reader, const QString& f
 
 void accessDB::insertUserArticleIntoDB(const UserArticleEntry& entry)
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     const qint64 uniqueID = StoreText::leadingInteger(entry.uniqueID).value_or(0);
     const QString now = StoreText::timestampNow();
     if (connection.run(insertStatement,
                        {QString::number(uniqueID), noMark, orEmpty(entry.authors),
                         orEmpty(entry.title), orEmpty(entry.journal), orEmpty(entry.year),
                         orEmpty(entry.volume), orEmpty(entry.number), orEmpty(entry.pages),
-                        orEmpty(entry.type), orEmpty(entry.id), orEmpty(entry.PDFpath),
+                        orEmpty(entry.type), canonicalID(orEmpty(entry.id)), orEmpty(entry.PDFpath),
                         orEmpty(entry.memo), now, now, orEmpty(entry.abstract)}))
         noteUniqueIDStored(uniqueID);
 }
 
-void accessDB::removeArtilce(const ArticleKey& key)
+bool accessDB::removeArtilce(const ArticleKey& key)
 {
-    Connection connection(_database.get());
-    connection.run(removeStatement, {QStringLiteral("deleted_") + key.type, key.type, key.ID});
+    Connection connection(*this);
+    return connection
+        .run(removeStatement, {QStringLiteral("deleted_") + key.type, key.type, key.ID})
+        .has_value();
 }
 
 bool accessDB::haveArticle(const ArticleKey& key)
@@ -244,7 +292,7 @@ bool accessDB::haveArticle(const ArticleKey& key)
 
 bool accessDB::haveArticleWithoutOpen(const ArticleKey& key)
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     const auto table = connection.run(existenceStatement, {key.type, key.ID});
     return table && table->rowCount() > 0;
 }

@@ -56,26 +56,42 @@ public:
     QString databasePath() const { return dbPath; }
 
     // The transaction bracket. Brackets nest: only the outermost pair begins
-    // and commits. close() answers whether the commit succeeded; a failed
-    // commit is rolled back.
+    // and commits. close() answers whether the commit succeeded. A bracket in
+    // which a statement could not read or write the file (a lock held past
+    // the wait, a full disk, an I/O error) is rolled back whole at close(),
+    // which then answers false: it never commits part of its writes.
+    // `why`, when given, receives the reason of a failed close().
     bool open();
-    bool close();
+    bool close(QString* why = nullptr);
+    // True once a statement of the open bracket has failed that way; its
+    // close() will roll back. Callers may stop early.
+    bool bracketFailed() const;
+    // Why the last statement failed, for the user; empty after one that ran.
+    QString lastError() const;
+
+    // The form an ID is stored in: a decimal integer written with leading
+    // zeros, blanks or a plus sign ("007", " 7", "+7") becomes "7", the text
+    // the INTEGER column gives back; any other text stays as it is.
+    static QString canonicalID(const QString& id);
 
     // The highest OlvaneID, removed rows included; 0 for an empty table.
     quint64 currentUniqueID();
     // The highest user number among live rows of type "User"; 0 when none.
     quint64 currentUserID();
 
-    // Bracketed. Updates the live row of PubMed article `pmid` from `reader`
+    // Bracketed. Updates the live row of PubMed article `pmid` (in canonical
+    // form) from `reader`
     // (keeping its number, mark, memo and dates), or inserts a new row with
     // the next OlvaneID.
     void insertArtilceInfoIntoDB(const PubMedXML& reader, const QString& filepath,
                                  const QString& pmid);
-    // Bracketed. Inserts the entry as a new row; no existence test.
+    // Bracketed. Inserts the entry as a new row, its ID in canonical form; no
+    // existence test.
     void insertUserArticleIntoDB(const UserArticleEntry& entry);
 
-    // Marks the article's rows as removed (type "deleted_" + type).
-    void removeArtilce(const ArticleKey& key);
+    // Marks the article's rows as removed (type "deleted_" + type). False
+    // when the statement failed.
+    bool removeArtilce(const ArticleKey& key);
     bool haveArticle(const ArticleKey& key);
     // The same test for use inside a bracket.
     bool haveArticleWithoutOpen(const ArticleKey& key);
@@ -185,6 +201,7 @@ private:
     QString dbPath;
     std::unique_ptr<SQLiteDatabase> _database; // null for a file in the SQLite 2 format
     int bracketDepth = 0;
+    quint64 storageFailuresAtBracketStart = 0;
     std::optional<HighestUniqueID> bracketHighestID; // only while a bracket is open
     int keyTableDepth = 0;                           // key tables in use, see KeyTable
     ArticleReceiver recieverOfArticles;

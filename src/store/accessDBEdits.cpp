@@ -8,7 +8,7 @@
 void accessDB::setColumn(const char* column, const QString& value, const ArticleKey& of)
 {
     // `column` is one of the fixed names below, never caller text.
-    Connection connection(_database.get());
+    Connection connection(*this);
     connection.run(QStringLiteral("UPDATE articles SET %1 = ?  where idtype = ? AND id = ?")
                        .arg(QLatin1StringView(column)),
                    {StoreText::orEmpty(value), of.type, of.ID});

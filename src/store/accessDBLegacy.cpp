@@ -88,7 +88,7 @@ void accessDB::insertArticleInfoFromOldFile(const QString& pmid)
         }
     }
 
-    Connection connection(_database.get());
+    Connection connection(*this);
     // The old number is kept; a record without one gets the next free number.
     const auto oldNumber = StoreText::leadingInteger(record.value(QStringLiteral("uniqueID")));
     const qint64 uniqueID = oldNumber ? *oldNumber : qint64(currentUniqueID()) + 1;

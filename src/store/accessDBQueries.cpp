@@ -72,7 +72,7 @@ std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const QString& word)
 {
     if (word.isEmpty())
         return std::nullopt;
-    Connection connection(_database.get());
+    Connection connection(*this);
     const auto table = connection.run(QStringLiteral("SELECT id,idtype FROM articles WHERE ") +
                                           liveRows + QStringLiteral(" AND ") + wordClauses(),
                                       {word});
@@ -86,7 +86,7 @@ std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const QString& word,
         return std::nullopt;
     if (withIDAndTypes.isEmpty())
         return QList<ArticleKey>();
-    Connection connection(_database.get());
+    Connection connection(*this);
     const KeyTable keyTable(keyTableDepth, connection, withIDAndTypes);
     if (!keyTable.isLoaded())
         return QList<ArticleKey>();
@@ -99,7 +99,7 @@ std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const QString& word,
 
 QList<ArticleKey> accessDB::searchImportedRecentlyIDs()
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     // Rows inserted within the same second come newest first as well.
     const auto table =
         connection.run(QStringLiteral("SELECT idtype,id FROM articles WHERE ") + liveRows +
@@ -112,7 +112,7 @@ QList<ArticleKey> accessDB::allArticleIDs()
 {
     // Row by row into the keys, with one shared text per ID type: the whole
     // library is listed whenever it is shown.
-    Connection connection(_database.get());
+    Connection connection(*this);
     QList<ArticleKey> keys;
     KnownTexts types;
     const bool done =
@@ -125,7 +125,7 @@ QList<ArticleKey> accessDB::allArticleIDs()
 
 qint64 accessDB::numberOfAllArticles()
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     const auto table =
         connection.run(QStringLiteral("SELECT COUNT(*) FROM articles WHERE ") + liveRows);
     return table ? StoreText::leadingInteger(table->cell(0, 0)).value_or(0) : 0;
@@ -133,7 +133,7 @@ qint64 accessDB::numberOfAllArticles()
 
 QStringList accessDB::journals()
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     const auto table = connection.run(QStringLiteral("SELECT journal FROM articles WHERE ") +
                                       liveRows + QStringLiteral(" ORDER BY journal ASC"));
     QStringList journals;
@@ -152,7 +152,7 @@ QStringList accessDB::journals()
 
 QString accessDB::singleColumn(const QString& statement, const ArticleKey& key)
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     const auto table = connection.run(statement, {key.type, key.ID});
     return StoreText::orEmpty(table ? table->cell(0, 0) : QString());
 }
@@ -180,7 +180,7 @@ QStringList accessDB::authorsAsArray(const ArticleKey& key)
 
 bool accessDB::searchPMIDPDFFileFromIDs(const QString& pmid)
 {
-    Connection connection(_database.get());
+    Connection connection(*this);
     const auto table = connection.run(
         QStringLiteral("SELECT OlvaneID,filepath FROM articles WHERE (idtype='pmid' AND id=?) "),
         {pmid});

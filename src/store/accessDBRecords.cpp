@@ -87,7 +87,7 @@ void accessDB::searchByQuery(const QList<ArticleKey>& keys, const QString& order
     const ArticleReceiver receiver = recieverOfArticles;
     if (!receiver)
         return;
-    Connection connection(_database.get());
+    Connection connection(*this);
     const KeyTable keyTable(keyTableDepth, connection, keys);
     if (!keyTable.isLoaded())
         return;
@@ -119,7 +119,7 @@ QList<ArticleRecord> accessDB::articleInformationOfArticleIDs(const QList<Articl
     QList<ArticleRecord> records;
     if (keys.isEmpty())
         return records;
-    Connection connection(_database.get());
+    Connection connection(*this);
     const KeyTable keyTable(keyTableDepth, connection, keys);
     if (!keyTable.isLoaded())
         return records;

@@ -197,9 +197,13 @@ void TestImport::unrequestedArticleAndMissingPDFKeepStoredPaths()
     QCOMPARE(done.posts.last().userInfo.value("success").toStringList(),
              QStringList({"302", "301", "303"}));
     QVERIFY(panels->alerts.isEmpty());
-    // Never a path to nothing, and an existing PDF path is not wiped.
+    // A PDF that is not there never becomes the stored path of a new row.
     QCOMPARE(filepathOf(library, "302"), QString("none"));
     QCOMPARE(filepathOf(library, "303"), QString("none"));
+    // A path the library already holds is kept although its file is gone
+    // for now: the paper folder may lie on a disk that is not mounted, and a
+    // re-import without a PDF must not make the user link it again.
+    QVERIFY(!QFileInfo::exists(home.paperFolder + "/301.pdf"));
     QCOMPARE(filepathOf(library, "301"), home.paperFolder + "/301.pdf");
     QVERIFY(logged(log, home.downloads + "/302.pdf is not exist."));
 }

@@ -187,7 +187,10 @@ void TestStartup::windowFrameAndSelectedRowSurviveRestart()
         run.window.sourceView()->setCurrentRow(row);
         run.quit();
     }
-    QCOMPARE(savedDefaults().value("Olvane Source Selected Row").toLongLong(), row);
+    const QVariantMap saved = savedDefaults();
+    // Saved, not merely absent (an absent value also reads as 0).
+    QVERIFY(saved.contains("Olvane Source Selected Row"));
+    QCOMPARE(saved.value("Olvane Source Selected Row").toLongLong(), row);
 
     UserDefaults::resetStandard();
     Run again;
@@ -287,6 +290,7 @@ void TestStartup::closingTheWindowQuitsAndSaves()
     QCOMPARE(runOlvane(*qApp), 0);
     const QVariantMap stored = savedDefaults();
     QVERIFY(rectFromString(stored.value("Olvane Rect").toString()).has_value());
+    QVERIFY(stored.contains("Olvane Source Selected Row")); // an absent value reads as 0 too
     QCOMPARE(stored.value("Olvane Source Selected Row").toLongLong(), 0);
 }
 

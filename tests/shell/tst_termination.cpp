@@ -53,6 +53,7 @@ void TestTermination::signalQuitsAndSaves()
 
     const QVariantMap stored = PropertyList::readFile(settings)->toMap();
     QVERIFY(stored.contains("Olvane Rect"));
+    QVERIFY(stored.contains("Olvane Source Selected Row")); // an absent value reads as 0 too
     QCOMPARE(stored.value("Olvane Source Selected Row").toLongLong(), 0);
 }
 

@@ -272,12 +272,18 @@ void StoreBatchesTest::emptyKeyListRunsNoStatement()
     accessDB store(makePreferenceDir(home));
     int calls = 0;
     store.setRecieverOfArticles([&calls](QList<ArticleRecord>&) { ++calls; });
-    // Opening a connection would create the file again.
-    QVERIFY(QFile::remove(store.databasePath()));
+    // Another connection holds the file locked: any statement of ours would
+    // wait for it and then fail, which fails the open bracket.
+    SQLiteDatabase other(store.databasePath());
+    QVERIFY(other.open());
+    QVERIFY(other.run("BEGIN EXCLUSIVE"));
+    QVERIFY(store.open());
     store.searchFromIDs({}, {"title"}, "ASC");
     store.searchFromIDs({});
+    QVERIFY(!store.bracketFailed());
+    QVERIFY(other.run("COMMIT"));
+    QVERIFY(store.close());
     QCOMPARE(calls, 0);
-    QVERIFY(!QFile::exists(store.databasePath()));
 }
 
 void StoreBatchesTest::sortByEachColumn_data()
