@@ -3,10 +3,13 @@
 // The real program in a child process, living in the test's temporary home.
 
 #include "TempHome.h"
+#include "shell/SingleInstance.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 
 #include <memory>
@@ -49,14 +52,35 @@ inline std::unique_ptr<QProcess> startOlvane(const QProcessEnvironment& env,
     return olvane;
 }
 
+// The PID the library's lock file names; 0 without one.
+inline qint64 lockOwner(const QString& preferenceDir)
+{
+    QFile file(SingleInstance::lockFilePath(preferenceDir));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+}
+
+// Waits until `olvane` holds the library in `preferenceDir`, so that a
+// later start is sure to find it there.
+inline bool waitUntilOwner(const QProcess& olvane, const QString& preferenceDir,
+                           int milliseconds = 20000)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return olvane.state() == QProcess::Running &&
+                   lockOwner(preferenceDir) == olvane.processId();
+        },
+        milliseconds);
+}
+
 // A start without files: it ends with status 0 once the running program has
 // answered, that is once the running program's event loop runs and whatever
 // it was doing before is done. The status, or -1 when it did not end in
-// `milliseconds`.
+// `milliseconds`. The test's own event loop runs meanwhile.
 inline int handOverNothing(const QProcessEnvironment& env, int milliseconds = 30000)
 {
     const auto later = startOlvane(env);
-    if (!later || !later->waitForFinished(milliseconds))
+    if (!later ||
+        !QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, milliseconds))
         return -1;
     return later->exitStatus() == QProcess::NormalExit ? later->exitCode() : -1;
 }

@@ -30,12 +30,7 @@ struct Home : ImportHome
     }
     QString lockFile() const { return SingleInstance::lockFilePath(preferenceDir); }
     QProcessEnvironment env() const { return olvaneEnvironment(home); }
-    // The PID the lock file names; 0 without one.
-    qint64 lockOwner() const
-    {
-        QFile file(lockFile());
-        return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
-    }
+    qint64 lockOwner() const { return ::lockOwner(preferenceDir); }
 };
 
 // The first process, once it is up: it holds the lock and has written its
@@ -43,12 +38,10 @@ struct Home : ImportHome
 std::unique_ptr<QProcess> startFirst(const Home& home, const QStringList& arguments = {})
 {
     auto first = startOlvane(home.env(), arguments);
-    const bool up = first && QTest::qWaitFor(
-                                 [&] {
-                                     return QFileInfo::exists(home.lockFile()) &&
-                                            QFileInfo::exists(home.preferenceDir + "/library.dat");
-                                 },
-                                 20000);
+    const bool up =
+        first && waitUntilOwner(*first, home.preferenceDir) &&
+        QTest::qWaitFor([&] { return QFileInfo::exists(home.preferenceDir + "/library.dat"); },
+                        20000);
     return up ? std::move(first) : nullptr;
 }
 
@@ -131,8 +124,8 @@ void TestSingleInstance::lockOfAKilledProcessDoesNotBlock()
 
     const auto next = startOlvane(home.env(), {pdf});
     QVERIFY(next);
+    QVERIFY(waitUntilOwner(*next, home.preferenceDir));
     QTRY_VERIFY_WITH_TIMEOUT(isFiled(home, pmid), 20000);
-    QCOMPARE(home.lockOwner(), next->processId());
     // It listens, too: a later start is answered.
     QCOMPARE(handOverNothing(home.env()), 0);
     QVERIFY(quit(*next));
