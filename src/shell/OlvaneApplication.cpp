@@ -1,6 +1,8 @@
 #include "OlvaneApplication.h"
 
+#include "Folders.h"
 #include "MainWindow.h"
+#include "SingleInstance.h"
 #include "SourceController.h"
 #include "TerminationSignals.h"
 
@@ -9,9 +11,36 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtPanels.h"
+#include "platform/UserDefaults.h"
+#include "pubmed/pubmed.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// A test and debugging hook: OLVANE_EUTILITIES_URL, read once at start-up,
+// points the E-utilities client at another server (a local fake), e.g.
+// http://127.0.0.1:8080/entrez/eutils.
+void applyEUtilitiesOverride()
+{
+    const QString url = qEnvironmentVariable("OLVANE_EUTILITIES_URL");
+    if (url.isEmpty())
+        return;
+    Log::message(QStringLiteral("E-utilities at %1 (OLVANE_EUTILITIES_URL)").arg(url));
+    pubmed::setBaseUrl(QUrl(url));
+}
+
+void bringToFront(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
 
 int runOlvane(QApplication& app)
 {
@@ -25,6 +54,22 @@ int runOlvane(QApplication& app)
 
     Panels::install(std::make_unique<QtPanels>());
     Workspace::install(std::make_unique<DesktopWorkspace>());
+    applyEUtilitiesOverride();
+
+    // One process per library, settled before anything in the preference
+    // folder is read or written; a later start hands its files over here.
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    const QString preferenceDir = settlePreferenceDir(UserDefaults::standard());
+    createFoldersAlong(preferenceDir);
+    SingleInstance instance(preferenceDir);
+    switch (instance.claim(files)) {
+    case SingleInstance::Role::Owner:
+        break;
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Unanswered:
+        return 1;
+    }
 
     SourceController controller;
     if (!controller.init())
@@ -41,10 +86,14 @@ int runOlvane(QApplication& app)
     NotificationCenter::defaultCenter().post(ApplicationNotifications::willFinishLaunching);
     window.show();
     // Files named on the command line (the desktop file's "%F") are imported
-    // once the event loop runs, as files handed to a running program are.
-    const QStringList files = QCoreApplication::arguments().mid(1);
+    // once the event loop runs, as files handed over by a later start are.
     if (!files.isEmpty())
         QTimer::singleShot(0, &controller,
                            [&controller, files] { controller.applicationOpenFiles(files); });
+    instance.setReceiver([&controller, &window](const QStringList& handed) {
+        bringToFront(window);
+        if (!handed.isEmpty())
+            controller.applicationOpenFiles(handed);
+    });
     return app.exec();
 }
