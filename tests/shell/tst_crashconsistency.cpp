@@ -258,14 +258,8 @@ void TestCrashConsistency::killedImport()
     QCOMPARE(handOverNothing(env), 0);
     QVERIFY(quit(*restarted));
     const QStringList afterRestart = inconsistencies(home);
-    // Known fault: a batch writes library.dat before its database commit, and
-    // nothing at start-up brings the trees back in line with the database.
-    const char* const batchWindow = "just after library.dat was replaced";
-    QEXPECT_FAIL(batchWindow, "filed keys of a batch whose commit the kill cut short stay filed",
-                 Continue);
     QVERIFY2(afterRestart.isEmpty(),
              qPrintable("after a normal restart: " + afterRestart.join("; ")));
-    QEXPECT_FAIL(batchWindow, "library.dat is replaced before the batch's commit", Continue);
     QVERIFY2(afterKill.isEmpty(), qPrintable("after the kill: " + afterKill.join("; ")));
 
     // The same files again: the import completes, nothing is lost for good.
