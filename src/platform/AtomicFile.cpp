@@ -110,11 +110,12 @@ void syncFolderOf(const QByteArray& path)
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        Log::message(
-            QStringLiteral("cannot force the folder %1 to disk: %2")
-                .arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno))));
+    const int errorNumber = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
+    if (errorNumber != 0 && errorNumber != EINVAL)
+        Log::message(QStringLiteral("cannot force the folder %1 to disk: %2")
+                         .arg(QFile::decodeName(folder),
+                              QString::fromLocal8Bit(std::strerror(errorNumber))));
 }
 
 } // namespace
