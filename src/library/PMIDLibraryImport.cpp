@@ -3,6 +3,8 @@
 // articles in the index trees and writing their database rows.
 #include "library/PMIDLibrary.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/DiskFull.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -18,6 +20,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -63,8 +67,10 @@ bool openScratchFileBeside(const QString& path, QFile& file)
 
 // Copies `from` to `to`, which must not exist yet, through a scratch file
 // beside the destination that takes its name only once complete: a copy that
-// fails leaves nothing behind, and nothing at `to` is ever replaced. The copy
-// is not forced to disk: the user's file stays where it was.
+// fails leaves nothing behind, and nothing at `to` is ever replaced. Every
+// write and the close are checked, and the copy must have the source's size;
+// a full disk is told to the user. The copy is not forced to disk: the user's
+// file stays where it was.
 bool copyFile(const QString& from, const QString& to, QString* why)
 {
     QFile in(from);
@@ -83,18 +89,32 @@ bool copyFile(const QString& from, const QString& to, QString* why)
         out.remove();
         return false;
     };
+    const auto failWriting = [&](const QString& step, int errorNumber) {
+        DiskFull::reportFailedWrite(to, step, errorNumber);
+        return fail(QString::fromLocal8Bit(std::strerror(errorNumber)));
+    };
+    // Written straight to the descriptor, so that no block waits in a buffer
+    // for a flush whose failure nobody would see.
+    const qint64 size = in.size();
     QByteArray block(1 << 16, Qt::Uninitialized);
     qint64 got = 0;
+    qint64 copied = 0;
     while ((got = in.read(block.data(), block.size())) > 0) {
-        if (out.write(block.constData(), got) != got)
-            return fail(out.errorString());
+        if (const int error = AtomicFile::writeAll(out.handle(), block.constData(), got))
+            return failWriting(QStringLiteral("copying"), error);
+        copied += got;
     }
     if (got < 0)
         return fail(in.errorString());
     out.setPermissions(in.permissions());
     out.close();
+    const int closeError = errno;
     if (out.error() != QFileDevice::NoError)
-        return fail(out.errorString());
+        return failWriting(QStringLiteral("closing"), closeError != 0 ? closeError : EIO);
+    if (copied != size || QFileInfo(out.fileName()).size() != size)
+        return fail(QStringLiteral("the copy has %1 of %2 bytes")
+                        .arg(QFileInfo(out.fileName()).size())
+                        .arg(size));
     // QFile::rename never replaces an existing file.
     if (!out.rename(to))
         return fail(out.errorString());

@@ -48,7 +48,8 @@ bool isFileNamePMID(const QString& pmid)
 bool writeArticleFile(const QString& path, const QByteArray& bytes)
 {
     QString error;
-    if (AtomicFile::write(path, bytes, &error))
+    // A cached file lost to a power cut is fetched again.
+    if (AtomicFile::write(path, bytes, &error, AtomicFile::Sync::ContentsOnly))
         return true;
     qCWarning(lcPubMed) << "cannot write" << path << error;
     return false;
