@@ -190,12 +190,15 @@ void TestImportFlow::paperFolderScanInPacedBatches()
             searchArrivals.append(server.arrivals[i]);
     QVERIFY(searchArrivals[1] - searchArrivals[0] >= 900);
     QVERIFY(searchArrivals[2] - searchArrivals[1] >= 900);
-    // The window kept running through the pauses: a timer ticked between
-    // the requests (some 40 times in the two seconds, less the imports).
-    const auto ticked = std::count_if(ticks.begin(), ticks.end(), [&](qint64 t) {
-        return t > searchArrivals.first() && t < searchArrivals.last();
-    });
-    QVERIFY2(ticked >= 10, qPrintable(QString::number(ticked)));
+    // The window kept running through each pause: a timer ticked between
+    // every two requests (a sleeping pacer lets none through; a loaded
+    // machine lets fewer than the forty or so of an idle one).
+    for (int i = 1; i < searchArrivals.size(); ++i) {
+        const auto ticked = std::count_if(ticks.begin(), ticks.end(), [&](qint64 t) {
+            return t > searchArrivals[i - 1] && t < searchArrivals[i];
+        });
+        QVERIFY2(ticked >= 1, qPrintable(QString("no tick before request %1").arg(i + 1)));
+    }
 
     QTRY_VERIFY(!run.busy());
     // The import's message is gone: the library shown again counts its articles.
