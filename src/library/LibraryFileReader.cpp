@@ -49,6 +49,14 @@ private:
     QString lastText;
 };
 
+// A date as the generic reader takes one: read into UTC, and only where ISO
+// text has a form for it (years 1 to 9999), so that it can be written back.
+bool isWritableDate(const QString& text)
+{
+    const QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODate).toUTC();
+    return date.isValid() && !date.toString(Qt::ISODate).isEmpty();
+}
+
 // Compares a text with a literal; inlined, unlike QByteArrayView's ==.
 template <qsizetype N> bool is(QByteArrayView text, const char (&literal)[N])
 {
@@ -302,7 +310,7 @@ private:
         else if (kind == Element::Real)
             text.trimmed().toDouble(&ok);
         else if (kind == Element::Date)
-            ok = QDateTime::fromString(text.trimmed(), Qt::ISODate).isValid();
+            ok = isWritableDate(text);
         else if (kind == Element::Data)
             ok = bool(QByteArray::fromBase64Encoding(
                 text.toLatin1().replace(' ', "").replace('\n', "").replace('\t', "").replace('\r',

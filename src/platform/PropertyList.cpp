@@ -106,12 +106,14 @@ private:
             return ok ? std::optional<QVariant>(QVariant(value)) : std::nullopt;
         }
         if (name == QLatin1String("date")) {
-            QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODate);
-            if (!date.isValid()) {
+            const QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODate).toUTC();
+            // Dates are kept and written in UTC as ISO text, which has no form for a
+            // year outside 1 to 9999: "9999-12-31T23:30:00-01:00" could not be written back.
+            if (!date.isValid() || date.toString(Qt::ISODate).isEmpty()) {
                 fail(QStringLiteral("bad date \"%1\"").arg(text));
                 return std::nullopt;
             }
-            return QVariant(date.toUTC());
+            return QVariant(date);
         }
         if (name == QLatin1String("data")) {
             QByteArray compact = text.toLatin1();

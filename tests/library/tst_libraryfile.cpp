@@ -264,6 +264,14 @@ void TestLibraryFile::readsXmlAsPropertyListDoes_data()
                   "<dict>v</dict><key>authorList</key><dict/>"),
             "L");
 
+    accepts("an extra root date given with an offset",
+            withJournals("<dict/><key>saved</key><date>9999-12-31T22:30:00-01:00</date>"),
+            "Library");
+
+    // Guards the fault: an unknown root entry was passed over holding a date the generic
+    // reader refuses (one it could not write back), so only this reader took the file.
+    rejects("an extra root date past year 9999 in UTC",
+            withJournals("<dict/><key>saved</key><date>9999-12-31T23:30:00-01:00</date>"), false);
     rejects("a byte that is not UTF-8", withName("a\xFF"), false);
     rejects("an overlong UTF-8 form", withName("\xC0\xAF"), false);
     rejects("a UTF-8 encoded surrogate", withName("\xED\xA0\x80"), false);

@@ -57,6 +57,8 @@ void TestPropertyList::roundTrip_data()
         << QVariant(QString::fromUtf8("bell\xEF\xBF\xBD here"));
     // Guards the fault: XML parsers turn a written CR into LF unless it is escaped.
     same("carriage return", QString("one\r\ntwo\rthree"));
+    same("last second ISO text can hold",
+         QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)));
 }
 
 void TestPropertyList::roundTrip()
@@ -109,6 +111,12 @@ void TestPropertyList::rejectsBadDocuments_data()
     QTest::newRow("bad integer") << head + "<integer>twelve</integer></plist>";
     QTest::newRow("unknown element") << head + "<set/></plist>";
     QTest::newRow("two values") << head + "<string/><string/></plist>";
+    // Guards the fault: a date whose UTC form lies outside the years 1 to 9999 was read,
+    // then written as an empty <date>, which made the whole written file unreadable.
+    QTest::newRow("date past year 9999 in UTC")
+        << head + "<date>9999-12-31T23:30:00-01:00</date></plist>";
+    QTest::newRow("date before year 1 in UTC")
+        << head + "<date>0001-01-01T00:30:00+01:00</date></plist>";
     QTest::newRow("nested too deeply")
         << head + QByteArray("<array>").repeated(100000) + "</plist>";
 }
