@@ -5,6 +5,7 @@
 #include "library/StoredFiles.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "store/DatabaseRecovery.h"
 #include "store/accessDB.h"
 
 #include <QFileInfo>
@@ -44,6 +45,11 @@ PMIDLibrary::PMIDLibrary()
     const QString preferenceDir =
         UserDefaults::standard().stringForKey(QStringLiteral("preferenceDir"));
     _DB = std::make_unique<accessDB>(preferenceDir);
+    if (_DB->damage()) {
+        const UserDefaults& defaults = UserDefaults::standard();
+        DatabaseRecovery::recover(*_DB, defaults.stringForKey(QStringLiteral("cacheDir")),
+                                  defaults.stringForKey(QStringLiteral("paperFolder")));
+    }
 
     const QString path = StoredFiles::pathInPreferenceDir(fileName());
     if (!path.isEmpty() && QFileInfo::exists(path)) {
@@ -75,7 +81,14 @@ void PMIDLibrary::load(const QString& path)
         _library = std::move(*record);
         return;
     }
-    if (!StoredFiles::setAsideUnreadable(path, why, libraryPart))
+    // Rebuilt before the user is told, so that the message can say so.
+    const qsizetype filed = rebuildIndexFromCache();
+    StoredFiles::Part part = libraryPart;
+    if (filed > 0)
+        part.freshStart = QStringLiteral("its author and journal lists rebuilt from the article "
+                                         "database and the cache folder (%1 articles filed)")
+                              .arg(filed);
+    if (!StoredFiles::setAsideUnreadable(path, why, part))
         doNotWrite = path;
 }
 

@@ -35,7 +35,9 @@ public:
     // library file; without one it converts "libraries.pref" (and the old
     // per-article cache) or starts empty; then writes the library file.
     // A library file that cannot be read is moved aside and the user told;
-    // the library then starts empty and nothing old is converted.
+    // the trees are then rebuilt from the store and the cache folder and
+    // nothing old is converted. A store whose file is damaged is rebuilt
+    // first, from what survives of it and the cache folder.
     PMIDLibrary();
     ~PMIDLibrary();
     PMIDLibrary(const PMIDLibrary&) = delete;
@@ -59,6 +61,14 @@ public:
                           const QString& year);
     // Drops empty years, then names, then initials, in both trees.
     void cleanupLibrary();
+    // Files every live article of the store in both trees, adding to what
+    // they hold: a PubMed article under what its cached XML file gives (as
+    // the import files it), any other article, or one whose XML is missing
+    // or unreadable, under the journal, year and authors of its row. Removed
+    // articles are not filed, whatever the cache folder still holds. Does
+    // not write the file. `onArticle` is told each key as it is filed.
+    // Answers how many articles were filed.
+    qsizetype rebuildIndexFromCache(const std::function<void(const ArticleKey&)>& onArticle = {});
     // Removes the article from both trees under the journal, authors and year
     // the store holds for it now, rewrites the library file and marks the
     // store's row removed. An article the store does not hold changes nothing.

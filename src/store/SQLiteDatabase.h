@@ -99,6 +99,9 @@ public:
     QString path() const { return filePath; }
     // The SQLite error text of the last failure, or empty.
     QString lastError() const { return error; }
+    // The SQLite primary result code of the last failed statement (SQLITE_CORRUPT,
+    // SQLITE_NOTADB, ...), or 0.
+    int lastErrorCode() const { return errorCode; }
 
 private:
     // The common step: takes the prepared statement and runs it once per set
@@ -110,4 +113,5 @@ private:
     sqlite3* db = nullptr;
     std::unique_ptr<PreparedStatements> statements; // of the open connection
     QString error;
+    int errorCode = 0;
 };
