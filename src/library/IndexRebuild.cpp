@@ -45,9 +45,11 @@ PMIDLibrary::rebuildIndexFromCache(const std::function<void(const ArticleKey&)>&
         updateAuthorList(accessDB::authorsArrayFromAuthorsString(article.authors), key.type, key.ID,
                          article.year);
     }
-    Log::message(QStringLiteral("author and journal lists rebuilt: %1 articles filed, %2 of them "
-                                "from the database without a cached PubMed record")
-                     .arg(articles.size())
-                     .arg(fromRows));
+    if (!articles.isEmpty())
+        Log::message(
+            QStringLiteral("author and journal lists rebuilt: %1 articles filed, %2 of them "
+                           "from the database without a cached PubMed record")
+                .arg(articles.size())
+                .arg(fromRows));
     return articles.size();
 }

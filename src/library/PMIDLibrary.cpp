@@ -60,6 +60,12 @@ PMIDLibrary::PMIDLibrary()
     const auto old = LegacyLibraries::read();
     if (old)
         _library = convertNewStyle(*old);
+    else if (const qsizetype filed = rebuildIndexFromCache(); filed > 0)
+        // The file was lost over a database that still holds articles.
+        Log::message(QStringLiteral("%1 is missing; its author and journal lists were rebuilt "
+                                    "from %2 articles")
+                         .arg(path.isEmpty() ? fileName() : path)
+                         .arg(filed));
     // The old cache is copied into the store only once the converted library
     // is on disk: a start that cannot write it would otherwise copy the same
     // articles again next time.

@@ -33,7 +33,8 @@ class PMIDLibrary final
 public:
     // Creates the store for the current preference folder, then loads the
     // library file; without one it converts "libraries.pref" (and the old
-    // per-article cache) or starts empty; then writes the library file.
+    // per-article cache), or files what the store holds (nothing on a first
+    // start); then writes the library file.
     // A library file that cannot be read is moved aside and the user told;
     // the trees are then rebuilt from the store and the cache folder and
     // nothing old is converted. A store whose file is damaged is rebuilt

@@ -148,6 +148,8 @@ bool SQLiteDatabase::execute(const QString& statement, const QList<QStringList>&
         if (error.isEmpty())
             error = QString::fromUtf8(sqlite3_errmsg(db));
         qCDebug(lcStore) << "statement failed:" << statement << error;
+        if ((errorCode == SQLITE_CORRUPT || errorCode == SQLITE_NOTADB) && onDamage)
+            onDamage(error);
         return false;
     };
 

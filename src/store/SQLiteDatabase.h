@@ -93,6 +93,11 @@ public:
     // only once (bulk inserts). Stops at the first failure and answers false.
     bool runRepeated(const QString& statement, const QList<QStringList>& valueSets);
 
+    // Told SQLite's text whenever a statement finds the file damaged
+    // (SQLITE_CORRUPT, SQLITE_NOTADB).
+    using DamageHandler = std::function<void(const QString& sqliteText)>;
+    void setDamageHandler(DamageHandler handler) { onDamage = std::move(handler); }
+
     // True when the file begins with the SQLite 2 header text.
     static bool isSQLite2File(const QString& path);
 
@@ -114,4 +119,5 @@ private:
     std::unique_ptr<PreparedStatements> statements; // of the open connection
     QString error;
     int errorCode = 0;
+    DamageHandler onDamage;
 };

@@ -202,6 +202,12 @@ private:
     // Why an existing file cannot serve as the store (not a database, damaged
     // pages), found without reading every page; no value for a sound file.
     static std::optional<QString> damageIn(SQLiteDatabase& database);
+    // Damage that a statement met during an earlier run, as noted then.
+    std::optional<QString> damageNotedBefore() const;
+    // From now on a statement that meets damage is noted for the next start
+    // and the user told once.
+    void watchForDamage();
+    void noteDamage(const QString& sqliteText);
     QString singleColumn(const QString& statement, const ArticleKey& key);
     // The common step of searchFromIDs: the record statement for `keys`,
     // then `ordering` (empty or " ORDER BY <column> <direction>"), then the
@@ -215,6 +221,7 @@ private:
     QString preferenceDir;
     QString dbPath;
     std::optional<QString> foundDamage;
+    bool damageNoted = false;                  // during this run
     std::unique_ptr<SQLiteDatabase> _database; // null for a file in the SQLite 2 format
     int bracketDepth = 0;
     std::optional<HighestUniqueID> bracketHighestID; // only while a bracket is open

@@ -3,12 +3,15 @@
 // library files its articles under.
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/Panels.h"
 #include "store/Connection.h"
 #include "store/SQLiteDatabase.h"
 #include "store/StoreLog.h"
 #include "store/StoreText.h"
 #include "store/accessDB.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -46,7 +49,69 @@ QString describeDamage(int code, const QString& sqliteText)
     return QStringLiteral("parts of it are damaged or missing (%1)").arg(sqliteText);
 }
 
+// Beside the database: what a statement met while the program ran, so that
+// the next start sets the file aside even where its quick look finds nothing.
+QString damageMarkerPath(const QString& dbPath)
+{
+    return dbPath + QStringLiteral(".damaged");
+}
+
+void tellDamagedWhileRunning(const QString& path, const QString& sqliteText)
+{
+    Alert alert;
+    alert.style = Alert::Style::Critical;
+    alert.message = QStringLiteral("Olvane's article database is damaged");
+    alert.informativeText =
+        QStringLiteral("Reading the file \"%1\" failed: %2. Some articles may be missing, and "
+                       "changes may not be saved. Quit Olvane and start it again: it will keep "
+                       "the damaged file aside and rebuild your library from what survives of "
+                       "it and from the PubMed records in the cache folder.")
+            .arg(path, sqliteText);
+    Panels::shared().runAlert(alert);
+}
+
 } // namespace
+
+std::optional<QString> accessDB::damageNotedBefore() const
+{
+    QFile marker(damageMarkerPath(dbPath));
+    if (!marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(marker.readAll()).trimmed();
+    Log::message(
+        QStringLiteral("%1 was found damaged while Olvane last ran: %2").arg(dbPath, text));
+    return QStringLiteral("parts of it were found damaged while Olvane last ran (%1)").arg(text);
+}
+
+void accessDB::watchForDamage()
+{
+    // A note left for a file that is gone no longer means anything.
+    const QFileInfo file(dbPath);
+    if (!file.exists() || file.size() == 0)
+        QFile::remove(damageMarkerPath(dbPath));
+    if (_database)
+        _database->setDamageHandler([this](const QString& text) { noteDamage(text); });
+}
+
+void accessDB::noteDamage(const QString& sqliteText)
+{
+    if (damageNoted)
+        return;
+    damageNoted = true;
+    Log::message(QStringLiteral("%1 is damaged: %2; it is set aside at the next start")
+                     .arg(dbPath, sqliteText));
+    QString why;
+    if (!AtomicFile::write(damageMarkerPath(dbPath), sqliteText.toUtf8(), &why))
+        Log::message(QStringLiteral("the damage could not be noted: %1").arg(why));
+    // Told once the statement's caller is done, not in the middle of its work.
+    const QString path = dbPath;
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [path, sqliteText] { tellDamagedWhileRunning(path, sqliteText); },
+            Qt::QueuedConnection);
+    else
+        tellDamagedWhileRunning(path, sqliteText);
+}
 
 std::optional<QString> accessDB::damageIn(SQLiteDatabase& database)
 {
@@ -88,7 +153,9 @@ QString accessDB::replaceDamagedFile()
         }
     }
     foundDamage.reset();
+    QFile::remove(damageMarkerPath(dbPath));
     _database = std::make_unique<SQLiteDatabase>(dbPath);
+    watchForDamage();
     createTableAndIndexes(true);
     return keptAs;
 }

@@ -70,6 +70,123 @@ QStringList cachedPMIDs(const ImportHome& home)
     return pmids;
 }
 
+constexpr int pageSize = 4096; // SQLite's default, which the store keeps
+
+// A library of many pages: 80 articles with PDFs, one without, one entered
+// by hand; every one marked and annotated. Its library file is written.
+struct MarkedLibrary
+{
+    QList<ArticleRecord> records;
+    QSet<QString> pmidsWithPDF;
+    QByteArray libraryFile;
+};
+
+MarkedLibrary makeMarkedLibrary(ImportHome& home)
+{
+    MarkedLibrary made;
+    PMIDLibrary library;
+    QStringList pmids;
+    for (int i = 1; i <= 80; ++i) {
+        const QString pmid = QString::number(1000 + i);
+        home.cacheArticle(pmid);
+        home.pdf(home.downloads, pmid + ".pdf");
+        pmids.append(pmid);
+        made.pmidsWithPDF.insert(pmid);
+    }
+    library.addArticlesOfPDFFiles(pmids.mid(0, 40), home.downloads);
+    library.addArticlesOfPDFFiles(pmids.mid(40), home.downloads);
+    home.cacheArticle("2000");
+    insertRowFromCache(library, home, "2000");
+    addUserArticle(library, "1", "Doe, B", "Own Notes", "2021");
+    library.DB().open();
+    for (const ArticleKey& key : library.DB().allArticleIDs()) {
+        library.DB().setMark("read", key);
+        library.DB().setMemo("memo of " + key.ID, key);
+    }
+    library.DB().close();
+    made.records = allRecords(library);
+    library.writeToFile();
+    made.libraryFile = readAll(home.preferenceDir + "/" + libraryDat);
+    return made;
+}
+
+// The page number of the table leaf in the middle of the table's leaves.
+int middleTableLeaf(const QByteArray& file)
+{
+    QList<int> leaves;
+    for (qsizetype at = pageSize; at + pageSize <= file.size(); at += pageSize) {
+        if (file.at(at) == '\x0d') // a table b-tree leaf
+            leaves.append(int(at / pageSize) + 1);
+    }
+    return leaves.size() < 3 ? 0 : leaves.at(leaves.size() / 2);
+}
+
+// Checks the store rebuilt from `damaged` and what the user was told;
+// answers how many rows were read back from the damaged file.
+qsizetype checkRecovered(PMIDLibrary& library, const ImportHome& home, const MarkedLibrary& made,
+                         const QByteArray& damaged, const Alert& alert)
+{
+    // Set aside with its bytes as they were.
+    const QStringList aside =
+        QDir(home.preferenceDir).entryList({articlesDb + ".unreadable-*"}, QDir::Files);
+    const QString keptAs = home.preferenceDir + "/" + aside.value(0);
+    [&] {
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(keptAs), damaged);
+    }();
+
+    // A row for every cached PMID; the rows read back keep everything.
+    const QList<ArticleRecord> after = allRecords(library);
+    qsizetype survived = 0;
+    [&] {
+        for (const QString& pmid : cachedPMIDs(home))
+            QVERIFY2(library.DB().haveArticle(::pmid(pmid)), qPrintable(pmid));
+        for (const ArticleRecord& record : after) {
+            if (record.mark == "read") {
+                ++survived;
+                QVERIFY(made.records.contains(record));
+                continue;
+            }
+            QCOMPARE(record.type, QString("pmid"));
+            QCOMPARE(record.mark, QString("none"));
+            QCOMPARE(record.memo, QString(""));
+            const QString pdf = home.paperFolder + "/" + record.ID + ".pdf";
+            QCOMPARE(record.filepath, made.pmidsWithPDF.contains(record.ID) ? pdf : "none");
+        }
+        QCOMPARE(after.size(), 81 + (library.DB().haveArticle({"User", "1"}) ? 1 : 0));
+    }();
+
+    // The user is told which file, where it is kept, and what came back.
+    [&] {
+        const QString told = alert.informativeText;
+        QVERIFY2(told.contains(library.DB().databasePath()) && told.contains(keptAs),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QString("%1 articles came back: %2 read from the damaged file")
+                                   .arg(after.size())
+                                   .arg(survived)),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QString("and %1 rebuilt").arg(after.size() - survived)),
+                 qPrintable(told));
+        QVERIFY(told.contains("marks and memos"));
+    }();
+
+    // The library file was sound and kept its keys, which name rows again.
+    [&] {
+        QCOMPARE(readAll(home.preferenceDir + "/" + libraryDat), made.libraryFile);
+        for (const QString& id : filedIDs(library.library()))
+            QVERIFY2(id == "1" || library.DB().haveArticle(pmid(id)), qPrintable(id));
+    }();
+
+    // The new file is sound: the next start says nothing.
+    [&] {
+        ScriptedPanelsScope quiet;
+        PMIDLibrary next;
+        QVERIFY(quiet->alerts.isEmpty());
+        QCOMPARE(next.DB().numberOfAllArticles(), qint64(after.size()));
+    }();
+    return survived;
+}
+
 } // namespace
 
 class TestRebuild : public QObject
@@ -77,13 +194,23 @@ class TestRebuild : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void lostLibraryFileIsRebuiltAsImported_data();
     void lostLibraryFileIsRebuiltAsImported();
     void damagedDatabaseIsSetAsideAndRebuilt_data();
     void damagedDatabaseIsSetAsideAndRebuilt();
+    void damageMetWhileRunningIsRebuiltAtTheNextStart();
 };
+
+void TestRebuild::lostLibraryFileIsRebuiltAsImported_data()
+{
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("garbage") << true;
+    QTest::newRow("missing") << false;
+}
 
 void TestRebuild::lostLibraryFileIsRebuiltAsImported()
 {
+    QFETCH(bool, unreadable);
     ImportHome home;
     ScriptedPanelsScope panels;
     const QString path = home.preferenceDir + "/" + libraryDat;
@@ -122,7 +249,11 @@ void TestRebuild::lostLibraryFileIsRebuiltAsImported()
         QCOMPARE(linesOf(library.library()), linesOf(imported));
         QVERIFY(library.writeToFile());
     }
-    home.write(path, "not a library\n\x01\x02");
+    const QByteArray garbage = "not a library\n\x01\x02";
+    if (unreadable)
+        home.write(path, garbage);
+    else
+        QVERIFY(QFile::remove(path));
     panels->alerts.clear();
 
     PMIDLibrary library;
@@ -130,6 +261,10 @@ void TestRebuild::lostLibraryFileIsRebuiltAsImported()
     QCOMPARE(linesOf(library.journalList()), linesOf(imported.journalList));
     QCOMPARE(linesOf(library.authorList()), linesOf(imported.authorList));
     QCOMPARE(fileLines(path), linesOf(imported));
+    if (!unreadable) {
+        QVERIFY(panels->alerts.isEmpty());
+        return;
+    }
     QCOMPARE(panels->alerts.size(), 1);
     const QString told = panels->alerts.first().informativeText;
     QVERIFY2(told.contains(path) && told.contains("rebuilt") && told.contains("6 articles filed"),
@@ -137,8 +272,7 @@ void TestRebuild::lostLibraryFileIsRebuiltAsImported()
     const QStringList aside =
         QDir(home.preferenceDir).entryList({libraryDat + ".unreadable-*"}, QDir::Files);
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(readAll(home.preferenceDir + "/" + aside.first()),
-             QByteArray("not a library\n\x01\x02"));
+    QCOMPARE(readAll(home.preferenceDir + "/" + aside.first()), garbage);
 }
 
 void TestRebuild::damagedDatabaseIsSetAsideAndRebuilt_data()
@@ -161,41 +295,8 @@ void TestRebuild::damagedDatabaseIsSetAsideAndRebuilt()
     QFETCH(bool, rowsSurvive);
     ImportHome home;
     ScriptedPanelsScope panels;
-    const QString dbPath = home.preferenceDir + "/" + articlesDb;
-
-    // A library of many pages: 80 articles with PDFs, one without, one
-    // entered by hand; every one marked and annotated.
-    QList<ArticleRecord> before;
-    QSet<QString> pmidsWithPDF;
-    {
-        PMIDLibrary library;
-        QStringList pmids;
-        for (int i = 1; i <= 80; ++i) {
-            const QString pmid = QString::number(1000 + i);
-            home.cacheArticle(pmid);
-            home.pdf(home.downloads, pmid + ".pdf");
-            pmids.append(pmid);
-            pmidsWithPDF.insert(pmid);
-        }
-        QVERIFY(library.addArticlesOfPDFFiles(pmids.mid(0, 40), home.downloads));
-        QVERIFY(library.addArticlesOfPDFFiles(pmids.mid(40), home.downloads));
-        home.cacheArticle("2000");
-        insertRowFromCache(library, home, "2000");
-        addUserArticle(library, "1", "Doe, B", "Own Notes", "2021");
-        library.DB().open();
-        for (const ArticleKey& key : library.DB().allArticleIDs()) {
-            library.DB().setMark("read", key);
-            library.DB().setMemo("memo of " + key.ID, key);
-        }
-        library.DB().close();
-        before = allRecords(library);
-        QCOMPARE(before.size(), 82);
-        QVERIFY(library.writeToFile());
-    }
-    QFile file(dbPath);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray original = file.readAll();
-    file.close();
+    const MarkedLibrary made = makeMarkedLibrary(home);
+    const QByteArray original = readAll(home.preferenceDir + "/" + articlesDb);
     QVERIFY2(original.size() > 20 * 4096, "the library must span many pages");
     QByteArray damaged;
     if (damage == "random") {
@@ -207,62 +308,50 @@ void TestRebuild::damagedDatabaseIsSetAsideAndRebuilt()
     } else {
         damaged = original.left(original.size() * 3 / 4);
     }
-    home.write(dbPath, damaged);
-    const QByteArray libraryFile = readAll(home.preferenceDir + "/" + libraryDat);
+    home.write(home.preferenceDir + "/" + articlesDb, damaged);
     panels->alerts.clear();
 
     PMIDLibrary library;
 
-    // Set aside with its bytes as they were.
-    const QStringList aside =
-        QDir(home.preferenceDir).entryList({articlesDb + ".unreadable-*"}, QDir::Files);
-    QCOMPARE(aside.size(), 1);
-    const QString keptAs = home.preferenceDir + "/" + aside.first();
-    QCOMPARE(readAll(keptAs), damaged);
-
-    // A row for every cached PMID; the rows read back keep everything.
-    const QList<ArticleRecord> after = allRecords(library);
-    for (const QString& pmid : cachedPMIDs(home))
-        QVERIFY2(library.DB().haveArticle(::pmid(pmid)), qPrintable(pmid));
-    qsizetype survived = 0;
-    for (const ArticleRecord& record : after) {
-        if (record.mark == "read") {
-            ++survived;
-            QVERIFY(before.contains(record));
-            continue;
-        }
-        QCOMPARE(record.type, QString("pmid"));
-        QCOMPARE(record.mark, QString("none"));
-        QCOMPARE(record.memo, QString(""));
-        const QString pdf = home.paperFolder + "/" + record.ID + ".pdf";
-        QCOMPARE(record.filepath, pmidsWithPDF.contains(record.ID) ? pdf : QString("none"));
-    }
-    QCOMPARE(survived > 0, rowsSurvive);
-    QCOMPARE(after.size(), 81 + (library.DB().haveArticle({"User", "1"}) ? 1 : 0));
-
-    // The user is told which file, what is wrong, and what came back.
     QCOMPARE(panels->alerts.size(), 1);
-    const QString told = panels->alerts.first().informativeText;
-    QVERIFY2(told.contains(dbPath) && told.contains(keptAs) && told.contains(toldWhat),
-             qPrintable(told));
-    const qsizetype rebuilt = after.size() - survived;
-    QVERIFY2(told.contains(QString("%1 articles came back: %2 read from the damaged file")
-                               .arg(after.size())
-                               .arg(survived)),
-             qPrintable(told));
-    QVERIFY2(told.contains(QString("and %1 rebuilt").arg(rebuilt)), qPrintable(told));
-    QVERIFY(told.contains("marks and memos"));
+    const qsizetype survived = checkRecovered(library, home, made, damaged, panels->alerts.first());
+    QCOMPARE(survived > 0, rowsSurvive);
+    QVERIFY2(panels->alerts.first().informativeText.contains(toldWhat),
+             qPrintable(panels->alerts.first().informativeText));
+}
 
-    // The library file was sound and kept its keys, which name rows again.
-    QCOMPARE(readAll(home.preferenceDir + "/" + libraryDat), libraryFile);
-    for (const QString& id : filedIDs(library.library()))
-        QVERIFY2(id == "1" || library.DB().haveArticle(pmid(id)), qPrintable(id));
-
-    // The new file is sound: the next start says nothing.
+void TestRebuild::damageMetWhileRunningIsRebuiltAtTheNextStart()
+{
+    ImportHome home;
+    ScriptedPanelsScope panels;
+    const MarkedLibrary made = makeMarkedLibrary(home);
+    // One page of rows in the middle of the table becomes garbage: the look
+    // at start-up reads only the ends of the table and its indexes.
+    const QString dbPath = home.preferenceDir + "/" + articlesDb;
+    QByteArray damaged = readAll(dbPath);
+    const int page = middleTableLeaf(damaged);
+    QVERIFY(page > 0);
+    damaged.replace(qsizetype(page - 1) * pageSize, pageSize, QByteArray(pageSize, '\xff'));
+    home.write(dbPath, damaged);
     panels->alerts.clear();
-    PMIDLibrary next;
-    QVERIFY(panels->alerts.isEmpty());
-    QCOMPARE(next.DB().numberOfAllArticles(), qint64(after.size()));
+    {
+        PMIDLibrary library;
+        QVERIFY(panels->alerts.isEmpty());
+        QVERIFY(library.DB().allArticleIDs().isEmpty()); // the read fails on the page
+        library.DB().allArticleIDs();
+        QTRY_COMPARE(panels->alerts.size(), 1); // told once, after the read
+        QVERIFY(panels->alerts.first().informativeText.contains(dbPath));
+        QVERIFY(panels->alerts.first().informativeText.contains("start it again"));
+    }
+    QCOMPARE(readAll(dbPath), damaged);
+    panels->alerts.clear();
+
+    PMIDLibrary library;
+
+    QCOMPARE(panels->alerts.size(), 1);
+    const qsizetype survived = checkRecovered(library, home, made, damaged, panels->alerts.first());
+    QVERIFY(survived > 0);
+    QVERIFY(panels->alerts.first().informativeText.contains("while Olvane last ran"));
 }
 
 QTEST_GUILESS_MAIN(TestRebuild)
