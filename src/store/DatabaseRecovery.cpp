@@ -168,7 +168,7 @@ private:
 bool isPMID(const QString& text)
 {
     return !text.isEmpty() && text.size() < 19 && !text.startsWith(u'0') &&
-           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The PMIDs of the cache folder's "<pmid>.xml" files, in numeric order.

@@ -44,7 +44,8 @@ public:
     // Opens (creating when new) "<preferenceDir>/articles.db" and creates the
     // table and its indexes in a new file.
     // A file in the SQLite 2 format is left untouched and every operation
-    // then fails as above.
+    // then fails as above; so is a file that is no database or is damaged,
+    // until replaceDamagedFile() (see damage()).
     explicit accessDB(const QString& preferenceDir);
     ~accessDB();
     accessDB(const accessDB&) = delete;
