@@ -7,16 +7,52 @@
 #include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString pmidType = QStringLiteral("pmid");
 
-// Reads the article's cached XML file as the import does; false when it is
-// missing or no PubMed record.
-bool readCached(PubMedXML& reader, const QString& pmid, const QString& cacheDir)
+// What a PubMed article is filed under, read from its cached XML file.
+struct CachedFields
 {
-    return !cacheDir.isEmpty() && reader.openFile(pmid, cacheDir) && reader.isValid() &&
-           !reader.pubmed().isEmpty();
+    bool read = false; // false: the file is missing or no PubMed record
+    QString journal;
+    QString year;
+    QStringList authors;
+};
+
+// Reads the cached XML file of every PubMed article among `articles`, each
+// once, on every core: reading them is most of a rebuild's time. The reader
+// is pure, so each thread uses its own.
+QList<CachedFields> readCachedFields(const QList<accessDB::IndexFields>& articles,
+                                     const QString& cacheDir)
+{
+    QList<CachedFields> fields(articles.size());
+    if (cacheDir.isEmpty())
+        return fields;
+    CachedFields* const out = fields.data(); // detached here, before the threads share it
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype at = next++; at < articles.size(); at = next++) {
+            const ArticleKey& key = articles.at(at).key;
+            PubMedXML reader;
+            if (key.type != pmidType || !reader.openFile(key.ID, cacheDir) || !reader.isValid() ||
+                reader.pubmed().isEmpty())
+                continue;
+            out[at] = CachedFields{true, reader.journal(), reader.year(),
+                                   reader.authors().value_or(QStringList())};
+        }
+    };
+    const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+    std::vector<std::jthread> pool;
+    for (unsigned n = 0; n < helpers; ++n)
+        pool.emplace_back(work);
+    work();
+    return fields; // after the pool has joined
 }
 
 } // namespace
@@ -28,16 +64,17 @@ PMIDLibrary::rebuildIndexFromCache(const std::function<void(const ArticleKey&)>&
     // Only articles with a live row: a removed article keeps its XML file,
     // and filing it would leave a key that names no article.
     const QList<accessDB::IndexFields> articles = _DB->liveArticleIndexFields();
+    const QList<CachedFields> cached = readCachedFields(articles, cacheDir);
     qsizetype fromRows = 0;
-    for (const accessDB::IndexFields& article : articles) {
+    for (qsizetype at = 0; at < articles.size(); ++at) {
+        const accessDB::IndexFields& article = articles.at(at);
         const ArticleKey& key = article.key;
         if (onArticle)
             onArticle(key);
-        PubMedXML reader;
-        if (key.type == pmidType && readCached(reader, key.ID, cacheDir)) {
-            const QString year = reader.year();
-            updateJournalList(reader.journal(), key.type, key.ID, year);
-            updateAuthorList(reader.authors().value_or(QStringList()), key.type, key.ID, year);
+        // As the import files it; from the row when its XML file is missing.
+        if (const CachedFields& fromXML = cached.at(at); fromXML.read) {
+            updateJournalList(fromXML.journal, key.type, key.ID, fromXML.year);
+            updateAuthorList(fromXML.authors, key.type, key.ID, fromXML.year);
             continue;
         }
         ++fromRows;
