@@ -5,6 +5,7 @@
 #include "library/StoredFiles.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "store/DatabaseRecovery.h"
 #include "store/accessDB.h"
 
 #include <QFile>
@@ -45,6 +46,11 @@ PMIDLibrary::PMIDLibrary()
     const QString preferenceDir =
         UserDefaults::standard().stringForKey(QStringLiteral("preferenceDir"));
     _DB = std::make_unique<accessDB>(preferenceDir);
+    if (_DB->damage()) {
+        const UserDefaults& defaults = UserDefaults::standard();
+        DatabaseRecovery::recover(*_DB, defaults.stringForKey(QStringLiteral("cacheDir")),
+                                  defaults.stringForKey(QStringLiteral("paperFolder")));
+    }
 
     const QString path = StoredFiles::pathInPreferenceDir(fileName());
     if (!path.isEmpty() && QFileInfo::exists(path)) {
@@ -58,10 +64,19 @@ PMIDLibrary::PMIDLibrary()
     const auto old = LegacyLibraries::read();
     if (old)
         _library = convertNewStyle(*old);
+    else if (const qsizetype filed = rebuildIndexFromCache(); filed > 0)
+        // The file was lost over a database that still holds articles.
+        Log::message(QStringLiteral("%1 is missing; its author and journal lists were rebuilt "
+                                    "from %2 articles")
+                         .arg(path.isEmpty() ? fileName() : path)
+                         .arg(filed));
     // The old cache is copied into the store only once the converted library
     // is on disk: a start that cannot write it would otherwise copy the same
     // articles again next time.
-    if (writeToFile() && old)
+    const bool written = writeToFile();
+    if (written)
+        clearIndexPending(); // the trees were made from the store just now
+    if (written && old)
         _DB->convertOldCacheFileToDB();
 }
 
@@ -79,7 +94,14 @@ void PMIDLibrary::load(const QString& path)
         _library = std::move(*record);
         return;
     }
-    if (!StoredFiles::setAsideUnreadable(path, why, libraryPart))
+    // Rebuilt before the user is told, so that the message can say so.
+    const qsizetype filed = rebuildIndexFromCache();
+    StoredFiles::Part part = libraryPart;
+    if (filed > 0)
+        part.freshStart = QStringLiteral("its author and journal lists rebuilt from the article "
+                                         "database and the cache folder (%1 articles filed)")
+                              .arg(filed);
+    if (!StoredFiles::setAsideUnreadable(path, why, part))
         doNotWrite = path;
 }
 

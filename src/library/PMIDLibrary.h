@@ -33,9 +33,12 @@ class PMIDLibrary final
 public:
     // Creates the store for the current preference folder, then loads the
     // library file; without one it converts "libraries.pref" (and the old
-    // per-article cache) or starts empty; then writes the library file.
+    // per-article cache), or files what the store holds (nothing on a first
+    // start); then writes the library file.
     // A library file that cannot be read is moved aside and the user told;
-    // the library then starts empty and nothing old is converted.
+    // the trees are then rebuilt from the store and the cache folder and
+    // nothing old is converted. A store whose file is damaged is rebuilt
+    // first, from what survives of it and the cache folder.
     PMIDLibrary();
     ~PMIDLibrary();
     PMIDLibrary(const PMIDLibrary&) = delete;
@@ -59,6 +62,14 @@ public:
                           const QString& year);
     // Drops empty years, then names, then initials, in both trees.
     void cleanupLibrary();
+    // Files every live article of the store in both trees, adding to what
+    // they hold: a PubMed article under what its cached XML file gives (as
+    // the import files it), any other article, or one whose XML is missing
+    // or unreadable, under the journal, year and authors of its row. Removed
+    // articles are not filed, whatever the cache folder still holds. Does
+    // not write the file. `onArticle` is told each key as it is filed.
+    // Answers how many articles were filed.
+    qsizetype rebuildIndexFromCache(const std::function<void(const ArticleKey&)>& onArticle = {});
     // Marks the store's row removed, then takes the article's key out of
     // every journal and author entry that holds it (pruning what this
     // empties) and rewrites the library file. An article the store does not
@@ -191,19 +202,17 @@ private:
     void markIndexPending();
     void clearIndexPending();
 
-    // --- After an interruption (PMIDLibraryReconcile.cpp) ---
+    // --- After an interruption (IndexRebuild.cpp) ---
 
     // True when the last run left the marker behind.
     static bool indexChangeWasInterrupted();
     // Takes every key without a live row out of the trees, files every live
-    // row that is filed nowhere, writes the library file and clears the
-    // marker.
+    // row that is filed nowhere (as rebuildIndexFromCache() files it), writes
+    // the library file and clears the marker.
     void reconcileWithStore();
-    // Files stored articles: PubMed articles from their cached XML as the
-    // import does, others (and a PubMed article without a readable XML file)
-    // from their row.
-    void fileStoredArticles(const QList<ArticleKey>& keys);
-    // Loads the library file, or sets an unreadable one aside.
+
+    // Loads the library file, or sets an unreadable one aside and rebuilds
+    // the trees.
     void load(const QString& path);
 
     std::unique_ptr<accessDB> _DB;

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -48,11 +49,6 @@ QList<ArticleKey> pmidKeys(const QStringList& pmids)
     for (const QString& pmid : pmids)
         keys.append(ArticleKey{pmidType, pmid});
     return keys;
-}
-
-bool readArticle(PubMedXML& reader, const QString& pmid, const QString& xmlDirectory)
-{
-    return reader.openFile(pmid, xmlDirectory) && reader.isValid() && !reader.pubmed().isEmpty();
 }
 
 } // namespace
@@ -321,23 +317,15 @@ void SourceController::reconstructAuthorJournal()
     if (!PMIDlib)
         return;
     startActivity();
-    const QString xmlDirectory = folderFromDefaults("cacheDir");
-    for (QString name : filesIn(xmlDirectory)) {
-        const qsizetype at = name.indexOf(QStringLiteral(".xml"));
-        if (at < 0)
-            continue;
-        const QString pmid = name.remove(at, 4);
-        PubMedXML reader;
-        if (!readArticle(reader, pmid, xmlDirectory)) {
-            Log::message(QStringLiteral("%1/%2.xml cannot be read; left out of the rebuild")
-                             .arg(xmlDirectory, pmid));
-            continue;
-        }
-        setStatus(tr("Reconstracting author/journal view of %1").arg(pmid));
-        const QString year = reader.year();
-        PMIDlib->updateAuthorList(reader.authors().value_or(QStringList()), pmidType, pmid, year);
-        PMIDlib->updateJournalList(reader.journal(), pmidType, pmid, year);
-    }
+    // The status names the article being filed, redrawn a few times a
+    // second: a redraw per article would cost more than the filing.
+    QElapsedTimer sinceStatus;
+    PMIDlib->rebuildIndexFromCache([&](const ArticleKey& key) {
+        if (sinceStatus.isValid() && sinceStatus.elapsed() < 100)
+            return;
+        sinceStatus.start();
+        setStatus(tr("Reconstracting author/journal view of %1").arg(key.ID));
+    });
     setStatus(tr("Done"));
     if (mainWindow)
         mainWindow->progressIndicator()->hide();

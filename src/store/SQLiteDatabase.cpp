@@ -161,16 +161,21 @@ bool SQLiteDatabase::execute(const QString& statement, const QList<QStringList>&
                              int& columns, const RowHandler& onRow)
 {
     error.clear();
+    errorCode = 0;
     if (db == nullptr) {
         error = QStringLiteral("no open connection");
         return false;
     }
     const auto fail = [&] {
-        if (isStorageFailure(sqlite3_extended_errcode(db)))
+        if (errorCode == 0)
+            errorCode = sqlite3_errcode(db) & 0xff;
+        if (isStorageFailure(errorCode))
             ++storageFailures;
         if (error.isEmpty())
             error = QString::fromUtf8(sqlite3_errmsg(db));
         qCDebug(lcStore) << "statement failed:" << statement << error;
+        if ((errorCode == SQLITE_CORRUPT || errorCode == SQLITE_NOTADB) && onDamage)
+            onDamage(error);
         return false;
     };
 
@@ -187,6 +192,7 @@ bool SQLiteDatabase::execute(const QString& statement, const QList<QStringList>&
 
     for (const QStringList& values : valueSets) {
         if (sqlite3_bind_parameter_count(handle) != values.size()) {
+            errorCode = SQLITE_MISUSE;
             error = QStringLiteral("%1 values for %2 parameters")
                         .arg(values.size())
                         .arg(sqlite3_bind_parameter_count(handle));

@@ -93,6 +93,11 @@ public:
     // only once (bulk inserts). Stops at the first failure and answers false.
     bool runRepeated(const QString& statement, const QList<QStringList>& valueSets);
 
+    // Told SQLite's text whenever a statement finds the file damaged
+    // (SQLITE_CORRUPT, SQLITE_NOTADB).
+    using DamageHandler = std::function<void(const QString& sqliteText)>;
+    void setDamageHandler(DamageHandler handler) { onDamage = std::move(handler); }
+
     // True when the file begins with the SQLite 2 header text.
     static bool isSQLite2File(const QString& path);
 
@@ -106,6 +111,9 @@ public:
 
     // How long a statement waits for a lock another connection holds.
     static constexpr int lockWaitMilliseconds = 5000;
+    // The SQLite primary result code of the last failed statement (SQLITE_CORRUPT,
+    // SQLITE_NOTADB, ...), or 0.
+    int lastErrorCode() const { return errorCode; }
 
 private:
     // The common step: takes the prepared statement and runs it once per set
@@ -118,4 +126,6 @@ private:
     std::unique_ptr<PreparedStatements> statements; // of the open connection
     QString error;
     quint64 storageFailures = 0;
+    int errorCode = 0;
+    DamageHandler onDamage;
 };

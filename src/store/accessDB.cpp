@@ -77,6 +77,11 @@ accessDB::accessDB(const QString& preferenceDir)
     const QFileInfo file(dbPath);
     const bool newFile = !file.exists() || (file.isFile() && file.size() == 0);
     _database = std::make_unique<SQLiteDatabase>(dbPath);
+    if (!newFile && ((foundDamage = damageNotedBefore()) || (foundDamage = damageIn(*_database)))) {
+        _database.reset(); // nothing is written into a damaged file
+        return;
+    }
+    watchForDamage();
     createTableAndIndexes(newFile);
 }
 

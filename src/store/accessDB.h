@@ -44,7 +44,8 @@ public:
     // Opens (creating when new) "<preferenceDir>/articles.db" and creates the
     // table and its indexes in a new file.
     // A file in the SQLite 2 format is left untouched and every operation
-    // then fails as above.
+    // then fails as above; so is a file that is no database or is damaged,
+    // until replaceDamagedFile() (see damage()).
     explicit accessDB(const QString& preferenceDir);
     ~accessDB();
     accessDB(const accessDB&) = delete;
@@ -54,6 +55,34 @@ public:
     static bool isLegacySQLite2File(const QString& path);
 
     QString databasePath() const { return dbPath; }
+
+    // --- A damaged file (accessDBRecovery.cpp) ---
+
+    // What was found wrong with an existing file at construction ("file is
+    // not a database", a damaged page); no value for a sound or new file. A
+    // damaged file is left untouched, and every operation fails until
+    // replaceDamagedFile().
+    std::optional<QString> damage() const { return foundDamage; }
+    // Moves the damaged file (and a journal beside it) aside as
+    // "articles.db.unreadable-<date>", never deleting it, and starts a new
+    // file with the table and its indexes. The path it was kept as; empty
+    // when it could not be moved, and the store then stays unusable.
+    QString replaceDamagedFile();
+    // Bracketed. Stores a row read back from a damaged file as it was: the
+    // sixteen column values in table order.
+    void restoreRow(const QStringList& columns);
+
+    // What the author and journal trees file a live article under, as the
+    // store holds it.
+    struct IndexFields
+    {
+        ArticleKey key;
+        QString authors; // the authors string
+        QString journal;
+        QString year;
+    };
+    // Every live article, in the order the rows were written.
+    QList<IndexFields> liveArticleIndexFields();
 
     // The transaction bracket. Brackets nest: only the outermost pair begins
     // and commits. close() answers whether the commit succeeded. A bracket in
@@ -187,6 +216,15 @@ private:
     void forgetHighestUniqueID();
 
     void createTableAndIndexes(bool newFile);
+    // Why an existing file cannot serve as the store (not a database, damaged
+    // pages), found without reading every page; no value for a sound file.
+    static std::optional<QString> damageIn(SQLiteDatabase& database);
+    // Damage that a statement met during an earlier run, as noted then.
+    std::optional<QString> damageNotedBefore() const;
+    // From now on a statement that meets damage is noted for the next start
+    // and the user told once.
+    void watchForDamage();
+    void noteDamage(const QString& sqliteText);
     QString singleColumn(const QString& statement, const ArticleKey& key);
     // The common step of searchFromIDs: the record statement for `keys`,
     // then `ordering` (empty or " ORDER BY <column> <direction>"), then the
@@ -199,6 +237,8 @@ private:
 
     QString preferenceDir;
     QString dbPath;
+    std::optional<QString> foundDamage;
+    bool damageNoted = false;                  // during this run
     std::unique_ptr<SQLiteDatabase> _database; // null for a file in the SQLite 2 format
     int bracketDepth = 0;
     quint64 storageFailuresAtBracketStart = 0;

@@ -11,6 +11,7 @@
 #include "library/PMIDLibrary.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "pubmed/PubMedXML.h"
 #include "shell/MainWindow.h"
 #include "shell/SourceController.h"
 #include "store/accessDB.h"
@@ -582,8 +583,20 @@ void TestImportFlow::rebuildTreesFromCache()
     home.cacheFile("29963580", fixtureBytes("ncbi/biopython__pubmed7.xml"));
     home.cacheFile("999", "not xml at all");
     home.write(home.cacheDir + "/notes.txt", "x");
+    // Removed: its XML file stays in the cache, but it is filed nowhere.
+    home.cacheArticle("555");
     Run run;
     QVERIFY(run.start());
+    // Rows written, trees left empty: what a lost library file leaves.
+    accessDB& db = run.library().DB();
+    db.open();
+    for (const QString pmid : {"31789841", "37167981", "29963580", "555"}) {
+        PubMedXML reader;
+        QVERIFY(reader.openFile(pmid, home.cacheDir));
+        db.insertArtilceInfoIntoDB(reader, "none", pmid);
+    }
+    db.close();
+    db.removeArtilce(ArticleKey{"pmid", "555"});
     const QByteArray fileBefore = readAll(home.preferenceDir + "/library.dat");
 
     run.window.rebuildViewAction()->trigger();
