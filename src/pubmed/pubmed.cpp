@@ -7,12 +7,14 @@
 #include "pubmed/EUtilitiesRequest.h"
 #include "pubmed/EUtilitiesUrl.h"
 #include "pubmed/NcbiUsage.h"
+#include "pubmed/ProxyCredentials.h"
 #include "pubmed/PubMedLog.h"
 #include "pubmed/SearchReply.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -89,8 +91,13 @@ void pubmed::setNetworkAccessManager(QNetworkAccessManager* manager)
 
 QNetworkAccessManager* pubmed::networkAccessManager()
 {
-    if (!settings().manager)
+    if (!settings().manager) {
+        // The proxy the system is set up for (http_proxy and its kin, or
+        // the desktop's settings), looked up for each request.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
         settings().manager = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    answerProxyChallenges(settings().manager);
     return settings().manager;
 }
 

@@ -41,7 +41,9 @@ public:
     static void setBaseUrl(const QUrl& url);
     static QUrl baseUrl();
     // The application's one network access manager; one is made on first use
-    // when none was set (or the one set is gone).
+    // when none was set (or the one set is gone), and with it the system's
+    // proxy settings are put to use. A proxy that asks for credentials gets
+    // the AuthPanel, whichever manager it is.
     static void setNetworkAccessManager(QNetworkAccessManager* manager);
     static QNetworkAccessManager* networkAccessManager();
     // How long a step may go without receiving anything: 60 s for the search

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -165,6 +168,8 @@ private Q_SLOTS:
     void progressTextsGrow();
     void authentication_data();
     void authentication();
+    void proxyAsksForCredentials_data();
+    void proxyAsksForCredentials();
     void deletingClientAbortsRequest();
     void receiverMayDeleteTheClient();
     void tenThousandArticles();
@@ -816,6 +821,135 @@ void TestEUtilities::authentication()
         // Refused authentication fails the search like a network failure.
         QCOMPARE(server->fetches().size(), 0);
         QCOMPARE(filesIn(cache->path()), QStringList());
+        QCOMPARE(scripted().alerts.size(), 1);
+        verifyNetworkAlert(scripted().alerts.first());
+    }
+}
+
+namespace {
+
+// A forwarding HTTP proxy on 127.0.0.1 that wants Basic credentials: without
+// the right ones it answers 407, with them it relays the request to `target`.
+class CredentialProxy final : public QObject
+{
+public:
+    CredentialProxy(const QUrl& target, const QByteArray& user, const QByteArray& password)
+        : target(target), expected("Basic " + QByteArray(user + ':' + password).toBase64())
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = server.nextPendingConnection())
+                connect(client, &QTcpSocket::readyRead, this, [this, client] { read(client); });
+        });
+    }
+    bool start() { return server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return server.serverPort(); }
+
+    QList<QByteArray> credentialsSeen; // Proxy-Authorization of each request
+    int relayed = 0;
+
+private:
+    void read(QTcpSocket* client)
+    {
+        QByteArray& buffer = pending[client];
+        buffer += client->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        pending.remove(client);
+        QByteArray authorization;
+        for (const QByteArray& line : lines)
+            if (line.toLower().startsWith("proxy-authorization:"))
+                authorization = line.mid(line.indexOf(':') + 1).trimmed();
+        credentialsSeen.append(authorization);
+        if (authorization != expected) {
+            client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
+                          "Basic realm=\"Campus proxy\"\r\nContent-Length: 0\r\nConnection: "
+                          "close\r\n\r\n");
+            client->disconnectFromHost();
+            return;
+        }
+        // "GET http://host/path?query HTTP/1.1": the server gets the path and query.
+        const QUrl asked(QString::fromLatin1(lines.first().split(' ').value(1)));
+        auto* upstream = new QTcpSocket(client);
+        connect(upstream, &QTcpSocket::connected, upstream, [=, this] {
+            ++relayed;
+            upstream->write("GET " + asked.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                            " HTTP/1.1\r\nHost: " + target.authority().toLatin1() +
+                            "\r\nConnection: close\r\n\r\n");
+        });
+        connect(upstream, &QTcpSocket::readyRead, upstream,
+                [=] { client->write(upstream->readAll()); });
+        connect(upstream, &QTcpSocket::disconnected, client, [=] {
+            client->write(upstream->readAll());
+            client->disconnectFromHost();
+        });
+        upstream->connectToHost(target.host(), quint16(target.port()));
+    }
+
+    QTcpServer server;
+    QUrl target;
+    QByteArray expected;
+    QHash<QTcpSocket*, QByteArray> pending;
+};
+
+} // namespace
+
+void TestEUtilities::proxyAsksForCredentials_data()
+{
+    QTest::addColumn<QList<std::optional<Credentials>>>("answers");
+    QTest::addColumn<bool>("fetched");
+    const Credentials right{"student", "pr0xy"};
+    QTest::newRow("right credentials") << QList<std::optional<Credentials>>{right} << true;
+    QTest::newRow("wrong, then right")
+        << QList<std::optional<Credentials>>{Credentials{"student", "guess"}, right} << true;
+    QTest::newRow("declined") << QList<std::optional<Credentials>>{std::nullopt} << false;
+}
+
+void TestEUtilities::proxyAsksForCredentials()
+{
+    QFETCH(QList<std::optional<Credentials>>, answers);
+    QFETCH(bool, fetched);
+    CredentialProxy proxy(server->baseUrl(), "student", "pr0xy");
+    QVERIFY(proxy.start());
+    for (const auto& answer : answers)
+        scripted().authAnswers.enqueue(answer);
+
+    // The system's setting, as a shell gives it; the client's own manager
+    // must pick it up. A loopback host would bypass any proxy, so the
+    // service is named by a host only the proxy reaches.
+    const QByteArray before = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
+    QNetworkProxyFactory::setUseSystemConfiguration(false); // the client turns it on
+    pubmed::setNetworkAccessManager(nullptr);
+    const auto restore = qScopeGuard([&] {
+        delete pubmed::networkAccessManager(); // and the credentials it kept
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        if (before.isNull())
+            qunsetenv("http_proxy");
+        else
+            qputenv("http_proxy", before);
+    });
+    pubmed::setBaseUrl(QUrl("http://eutils.invalid/entrez/eutils"));
+
+    const auto answer = saveFiles({"123", "456"}, cache->path());
+    QCOMPARE(answer.calls, 1);
+    QCOMPARE(scripted().authPanels.size(), answers.size());
+    for (const AuthRequest& request : scripted().authPanels) {
+        QCOMPARE(request.realm, QString("Campus proxy"));
+        QCOMPARE(request.host, QString("127.0.0.1"));
+    }
+    QCOMPARE(answer.value.has_value(), fetched);
+    if (fetched) {
+        QCOMPARE(answer.value->success, (QStringList{"123", "456"}));
+        QCOMPARE(filesIn(cache->path()), xmlNames({"123", "456"}));
+        // Both steps went through the proxy, with what the user typed.
+        QCOMPARE(proxy.relayed, 2);
+        QCOMPARE(proxy.credentialsSeen.last(), "Basic " + QByteArray("student:pr0xy").toBase64());
+        QVERIFY(scripted().alerts.isEmpty());
+    } else {
+        QCOMPARE(proxy.relayed, 0);
+        QCOMPARE(server->requests().size(), 0);
         QCOMPARE(scripted().alerts.size(), 1);
         verifyNetworkAlert(scripted().alerts.first());
     }
