@@ -78,18 +78,26 @@ void EUtilitiesRequest::collect()
 
 void EUtilitiesRequest::onFinished()
 {
-    bool failed = true;
+    Result result;
     if (reply) {
         collect();
         idleTimer.stop();
         const QNetworkReply::NetworkError error = reply->error();
+        const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const bool responded =
-            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-            (error == QNetworkReply::NoError || isHttpStatusError(error));
-        failed = timedOut || authRefused || !responded;
-        if (failed)
+            statusCode.isValid() && (error == QNetworkReply::NoError || isHttpStatusError(error));
+        if (timedOut || authRefused || !responded) {
             qCDebug(lcPubMed) << "request failed:" << url.path()
                               << (timedOut ? QStringLiteral("time-out") : reply->errorString());
+        } else {
+            result.status = statusCode.toInt();
+            const bool success = result.status >= 200 && result.status < 300;
+            result.outcome = success ? Result::Outcome::Ok : Result::Outcome::HttpError;
+            if (success)
+                result.body = std::move(body);
+            else
+                qCDebug(lcPubMed) << "request answered" << result.status << url.path();
+        }
         releaseReply();
     }
 
@@ -98,15 +106,11 @@ void EUtilitiesRequest::onFinished()
     // (and with it this request).
     QMetaObject::invokeMethod(
         this,
-        [this, failed] {
+        [this, result = std::move(result)]() mutable {
             Finished receiver = std::move(finished);
             finished = nullptr;
-            if (!receiver)
-                return;
-            if (failed)
-                receiver(std::nullopt);
-            else
-                receiver(std::move(body));
+            if (receiver)
+                receiver(std::move(result));
         },
         Qt::QueuedConnection);
 }

@@ -19,17 +19,25 @@ class QNetworkReply;
 // nothing arrives for `idleTimeout`, and asks the user (Panels) for a user
 // name and password when the server demands them, at most three times.
 //
-// The result is the body of whatever response the server completed, whatever
-// its HTTP status (a redirect's or an error page's own body included), or no
-// value when the request failed: no connection, a connection lost or cut off
-// before the body was complete, the time-out, or authentication refused.
+// The result says whether the server completed a response and with which
+// HTTP status; the body is kept only for a complete 2xx response.
 class EUtilitiesRequest final : public QObject
 {
     Q_OBJECT
 
 public:
+    struct Result
+    {
+        // Failed: no connection, a connection lost or cut off before the body
+        // was complete, the time-out, or authentication refused. HttpError: a
+        // complete response whose status is not 2xx (a redirect included).
+        enum class Outcome { Ok, HttpError, Failed };
+        Outcome outcome = Outcome::Failed;
+        int status = 0; // the HTTP status, 0 when there was none
+        QByteArray body;
+    };
     using Progress = std::function<void(qint64 bytesSoFar)>;
-    using Finished = std::function<void(std::optional<QByteArray> body)>;
+    using Finished = std::function<void(Result result)>;
 
     static constexpr int MaxAuthPrompts = 3;
 

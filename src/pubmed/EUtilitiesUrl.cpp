@@ -38,20 +38,22 @@ QByteArray escapeForUrl(const QString& text)
     return escaped;
 }
 
-QUrl searchUrl(const QUrl& base, const QString& term)
+QUrl searchUrl(const QUrl& base, const QString& term, const QByteArray& identity)
 {
-    const QByteArray address =
-        baseText(base) + "/esearch.fcgi?db=Pubmed&retmax=1&usehistory=y&term=" + escapeForUrl(term);
+    const QByteArray address = baseText(base) + "/esearch.fcgi?db=Pubmed&retmax=1&usehistory=y&" +
+                               (identity.isEmpty() ? QByteArray() : identity + '&') +
+                               "term=" + escapeForUrl(term);
     // Everything is escaped already: strict mode keeps Qt from touching it.
     return QUrl::fromEncoded(address, QUrl::StrictMode);
 }
 
-QUrl fetchUrl(const QUrl& base, const QString& queryKey, const QString& webEnv)
+QUrl fetchUrl(const QUrl& base, const QString& queryKey, const QString& webEnv,
+              const QByteArray& identity)
 {
     const QByteArray address =
         baseText(base) +
         "/efetch.fcgi?rettype=XML&retmode=text&db=Pubmed&query_key=" + queryKey.toUtf8() +
-        "&WebEnv=" + webEnv.toUtf8();
+        "&WebEnv=" + webEnv.toUtf8() + (identity.isEmpty() ? QByteArray() : '&' + identity);
     return QUrl::fromEncoded(address, QUrl::TolerantMode);
 }
 

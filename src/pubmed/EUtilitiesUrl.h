@@ -14,11 +14,16 @@ namespace eutils {
 // the separators ;/?:@&=+$, stay as they are.
 QByteArray escapeForUrl(const QString& text);
 
-// base + "/esearch.fcgi?db=Pubmed&retmax=1&usehistory=y&term=" + escaped term.
-QUrl searchUrl(const QUrl& base, const QString& term);
+// `identity` is the caller's own query text ("tool=..."), already encoded;
+// empty adds nothing.
+
+// base + "/esearch.fcgi?db=Pubmed&retmax=1&usehistory=y&" + identity +
+// "&term=" + escaped term. The term comes last: it may hold '&' itself.
+QUrl searchUrl(const QUrl& base, const QString& term, const QByteArray& identity);
 
 // base + "/efetch.fcgi?rettype=XML&retmode=text&db=Pubmed&query_key=" + key +
-// "&WebEnv=" + webEnv, the two values inserted as received.
-QUrl fetchUrl(const QUrl& base, const QString& queryKey, const QString& webEnv);
+// "&WebEnv=" + webEnv + "&" + identity, the two values inserted as received.
+QUrl fetchUrl(const QUrl& base, const QString& queryKey, const QString& webEnv,
+              const QByteArray& identity);
 
 } // namespace eutils

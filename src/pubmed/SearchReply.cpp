@@ -4,11 +4,12 @@
 
 namespace eutils {
 
-std::optional<SearchResult> readSearchReply(const QByteArray& body)
+SearchReplyContent readSearchReplyContent(const QByteArray& body)
 {
+    using Kind = SearchReplyContent::Kind;
     QXmlStreamReader xml(body);
     if (!xml.readNextStartElement() || xml.name() != u"eSearchResult")
-        return std::nullopt;
+        return {};
 
     std::optional<QString> count, queryKey, webEnv;
     while (xml.readNextStartElement()) {
@@ -25,13 +26,21 @@ std::optional<SearchResult> readSearchReply(const QByteArray& body)
     // Read to the end: a reply that does not parse as a whole is not used.
     while (!xml.atEnd())
         xml.readNext();
-    if (xml.hasError())
-        return std::nullopt;
+    if (xml.hasError() || !count || count->isEmpty())
+        return {};
+    if (*count == u"0")
+        return {Kind::NoMatches, {}};
+    if (!queryKey || queryKey->isEmpty() || !webEnv || webEnv->isEmpty())
+        return {};
+    return {Kind::Matches, SearchResult{*count, *queryKey, *webEnv}};
+}
 
-    if (!count || count->isEmpty() || *count == u"0" || !queryKey || queryKey->isEmpty() ||
-        !webEnv || webEnv->isEmpty())
+std::optional<SearchResult> readSearchReply(const QByteArray& body)
+{
+    SearchReplyContent content = readSearchReplyContent(body);
+    if (content.kind != SearchReplyContent::Kind::Matches)
         return std::nullopt;
-    return SearchResult{*count, *queryKey, *webEnv};
+    return std::move(content.result);
 }
 
 } // namespace eutils

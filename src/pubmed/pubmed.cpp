@@ -6,14 +6,18 @@
 #include "pubmed/ArticleSetSplit.h"
 #include "pubmed/EUtilitiesRequest.h"
 #include "pubmed/EUtilitiesUrl.h"
+#include "pubmed/NcbiUsage.h"
+#include "pubmed/ProxyCredentials.h"
 #include "pubmed/PubMedLog.h"
 #include "pubmed/SearchReply.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -25,7 +29,18 @@ struct ClientSettings
     QPointer<QNetworkAccessManager> manager;
     std::chrono::milliseconds searchTimeout = 60s;
     std::chrono::milliseconds fetchTimeout = 300s;
+    std::chrono::milliseconds firstRetryPause = 1s;
 };
+
+// A busy service answers 429 (too many requests) or 503 (unavailable); such
+// a request is sent again after a pause that doubles each time.
+constexpr int MaxRetries = 3;
+
+bool isWorthRetrying(const EUtilitiesRequest::Result& result)
+{
+    return result.outcome == EUtilitiesRequest::Result::Outcome::HttpError &&
+           (result.status == 429 || result.status == 503);
+}
 
 ClientSettings& settings()
 {
@@ -76,8 +91,13 @@ void pubmed::setNetworkAccessManager(QNetworkAccessManager* manager)
 
 QNetworkAccessManager* pubmed::networkAccessManager()
 {
-    if (!settings().manager)
+    if (!settings().manager) {
+        // The proxy the system is set up for (http_proxy and its kin, or
+        // the desktop's settings), looked up for each request.
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
         settings().manager = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    answerProxyChallenges(settings().manager);
     return settings().manager;
 }
 
@@ -85,6 +105,11 @@ void pubmed::setTimeouts(std::chrono::milliseconds search, std::chrono::millisec
 {
     settings().searchTimeout = search;
     settings().fetchTimeout = fetch;
+}
+
+void pubmed::setFirstRetryPause(std::chrono::milliseconds pause)
+{
+    settings().firstRetryPause = pause;
 }
 
 // ---- life cycle
@@ -129,20 +154,36 @@ void pubmed::deliver(std::function<void(std::optional<T>)> receiver, std::option
 // ---- the two steps
 
 void pubmed::runRequest(const QUrl& url, std::chrono::milliseconds timeout, bool reportProgress,
-                        std::function<void(std::optional<QByteArray>)> done)
+                        std::function<void(std::optional<QByteArray>)> done, int retries)
 {
-    request = new EUtilitiesRequest(networkAccessManager(), url, timeout, this);
-    EUtilitiesRequest::Progress progress;
-    if (reportProgress) {
-        progress = [this](qint64 total) {
-            if (statusTextField)
-                statusTextField(QStringLiteral("Downloading data: %1 bytes").arg(total));
-        };
-    }
-    request->start(std::move(progress), [this, done](std::optional<QByteArray> body) {
-        request->deleteLater();
-        request = nullptr;
-        done(std::move(body));
+    // Every attempt, a retry included, waits for its turn among all requests.
+    ncbi::whenRequestDue(this, [=, this] {
+        request = new EUtilitiesRequest(networkAccessManager(), url, timeout, this);
+        EUtilitiesRequest::Progress progress;
+        if (reportProgress) {
+            progress = [this](qint64 total) {
+                if (statusTextField)
+                    statusTextField(QStringLiteral("Downloading data: %1 bytes").arg(total));
+            };
+        }
+        request->start(std::move(progress), [=, this](EUtilitiesRequest::Result result) {
+            request->deleteLater();
+            request = nullptr;
+            if (isWorthRetrying(result) && retries < MaxRetries) {
+                const auto pause = settings().firstRetryPause * (1 << retries);
+                qCDebug(lcPubMed) << "HTTP" << result.status << "- trying again in" << pause.count()
+                                  << "ms";
+                QTimer::singleShot(pause, Qt::PreciseTimer, this, [=, this] {
+                    runRequest(url, timeout, reportProgress, done, retries + 1);
+                });
+                return;
+            }
+            if (result.outcome != EUtilitiesRequest::Result::Outcome::Ok) {
+                done(std::nullopt);
+                return;
+            }
+            done(std::move(result.body));
+        });
     });
 }
 
@@ -156,31 +197,43 @@ void pubmed::alertNetworkFailure()
     Panels::shared().runAlert(alert);
 }
 
-void pubmed::search(const QString& term, SearchReceiver stepReceiver)
+void pubmed::failAfterAlert(const std::function<void()>& onFailure)
 {
-    runRequest(eutils::searchUrl(baseUrl(), term), settings().searchTimeout, false,
-               [this, stepReceiver](std::optional<QByteArray> body) {
-                   if (!body) {
-                       QPointer<pubmed> self(this);
-                       alertNetworkFailure();
-                       if (self)
-                           stepReceiver(std::nullopt);
+    QPointer<pubmed> self(this);
+    alertNetworkFailure();
+    if (self)
+        onFailure();
+}
+
+void pubmed::search(const QString& term, SearchReceiver stepReceiver,
+                    std::function<void()> onFailure)
+{
+    runRequest(eutils::searchUrl(baseUrl(), term, ncbi::identityQuery()), settings().searchTimeout,
+               false, [this, stepReceiver, onFailure](std::optional<QByteArray> body) {
+                   const eutils::SearchReplyContent content =
+                       body ? eutils::readSearchReplyContent(*body) : eutils::SearchReplyContent{};
+                   switch (content.kind) {
+                   case eutils::SearchReplyContent::Kind::Matches:
+                       stepReceiver(content.result);
+                       return;
+                   case eutils::SearchReplyContent::Kind::NoMatches:
+                       stepReceiver(std::nullopt);
+                       return;
+                   case eutils::SearchReplyContent::Kind::NotASearchResult:
+                       failAfterAlert(onFailure);
                        return;
                    }
-                   stepReceiver(eutils::readSearchReply(*body));
                });
 }
 
 void pubmed::fetch(const SearchResult& keys, FetchReceiver stepReceiver,
                    std::function<void()> onFailure)
 {
-    runRequest(eutils::fetchUrl(baseUrl(), keys.QueryKey, keys.WebEnv), settings().fetchTimeout,
-               true, [this, stepReceiver, onFailure](std::optional<QByteArray> body) {
+    runRequest(eutils::fetchUrl(baseUrl(), keys.QueryKey, keys.WebEnv, ncbi::identityQuery()),
+               settings().fetchTimeout, true,
+               [this, stepReceiver, onFailure](std::optional<QByteArray> body) {
                    if (!body) {
-                       QPointer<pubmed> self(this);
-                       alertNetworkFailure();
-                       if (self)
-                           onFailure();
+                       failAfterAlert(onFailure);
                        return;
                    }
                    stepReceiver(std::move(body));
@@ -192,11 +245,14 @@ void pubmed::fetchInfo(const QString& term,
 {
     if (!beginOperation(receiver))
         return;
-    search(term, [this, receiver](std::optional<SearchResult> result) {
-        if (result)
-            pmidInfo = *result;
-        deliver(receiver, std::move(result));
-    });
+    search(
+        term,
+        [this, receiver](std::optional<SearchResult> result) {
+            if (result)
+                pmidInfo = *result;
+            deliver(receiver, std::move(result));
+        },
+        [this, receiver] { deliver(receiver, std::optional<SearchResult>()); });
 }
 
 void pubmed::fetchResultForQueryKey(const QString& queryKey, const QString& WebEnv,
@@ -240,8 +296,10 @@ void pubmed::saveXMLFile1()
                 std::optional<QString>(info.PDFDirectory + u'/' + info.pmid + u".pdf"));
         return;
     }
-    search(info.pmid + u"[UID]",
-           [this](std::optional<SearchResult> result) { saveXMLFile2(std::move(result)); });
+    search(
+        info.pmid + u"[UID]",
+        [this](std::optional<SearchResult> result) { saveXMLFile2(std::move(result)); },
+        [this] { deliver(singleReceiver, std::optional<QString>()); });
 }
 
 void pubmed::saveXMLFile2(std::optional<SearchResult> result)
@@ -316,8 +374,9 @@ void pubmed::saveXMLFiles1()
         term.remove(0, 3);
 
     if (getPMIDs.size() < info.pmids.size()) {
-        search(term,
-               [this](std::optional<SearchResult> result) { saveXMLFiles2(std::move(result)); });
+        search(
+            term, [this](std::optional<SearchResult> result) { saveXMLFiles2(std::move(result)); },
+            [this] { deliver(multiReceiver, std::optional<MultiArticleResult>()); });
         return;
     }
     deliver(multiReceiver,
@@ -353,18 +412,21 @@ void pubmed::restartOrFail()
 {
     const bool retry = failCount == 0;
     failCount = 1;
-    if (operation == Operation::Single) {
-        if (retry)
+    if (retry) {
+        if (operation == Operation::Single)
             saveXMLFile1();
         else
-            deliver(singleReceiver, std::optional<QString>());
-    } else {
-        if (retry)
             saveXMLFiles1();
-        else
-            deliver(multiReceiver, std::optional<MultiArticleResult>(
-                                       MultiArticleResult{{}, info.pmids, info.PDFDirectory}));
+        return;
     }
+    // Twice no article set: the service is not answering as it should, which
+    // says nothing about the PMIDs asked for.
+    failAfterAlert([this] {
+        if (operation == Operation::Single)
+            deliver(singleReceiver, std::optional<QString>());
+        else
+            deliver(multiReceiver, std::optional<MultiArticleResult>());
+    });
 }
 
 MultiArticleResult pubmed::writeToFilesFromXMLData(const QByteArray& reply,

@@ -41,12 +41,17 @@ public:
     static void setBaseUrl(const QUrl& url);
     static QUrl baseUrl();
     // The application's one network access manager; one is made on first use
-    // when none was set (or the one set is gone).
+    // when none was set (or the one set is gone), and with it the system's
+    // proxy settings are put to use. A proxy that asks for credentials gets
+    // the AuthPanel, whichever manager it is.
     static void setNetworkAccessManager(QNetworkAccessManager* manager);
     static QNetworkAccessManager* networkAccessManager();
     // How long a step may go without receiving anything: 60 s for the search
     // step and 300 s for the fetch step unless set.
     static void setTimeouts(std::chrono::milliseconds search, std::chrono::milliseconds fetch);
+    // The pause before the first new try of a request answered 429 or 503;
+    // it doubles for each further try, three at most. 1 s unless set.
+    static void setFirstRetryPause(std::chrono::milliseconds pause);
 
     explicit pubmed(QObject* parent = nullptr);
     ~pubmed() override;
@@ -55,8 +60,8 @@ public:
     void setStatusTextField(std::function<void(const QString&)> statusText);
 
     // The search step: the term goes out percent-escaped. No value when
-    // nothing matched, the reply is not a search result, or the request
-    // failed (after the network alert).
+    // nothing matched, or (after the network alert) when the request failed
+    // or the reply is not a search result.
     void fetchInfo(const QString& term, std::function<void(std::optional<SearchResult>)> receiver);
 
     // The fetch step: the reply body as received. No value when a key is
@@ -72,7 +77,10 @@ public:
                      std::function<void(std::optional<QString>)> receiver);
 
     // The same for a list, with one search and one fetch for every PMID that
-    // has no file yet. No value only when the fetch request itself failed.
+    // has no file yet. "fail" lists only what a proper reply lacked; when the
+    // service could not be reached or did not answer as it should (an HTTP
+    // error, a reply that is not the expected XML, a body cut short, a
+    // time-out) the result is no value, after the network alert.
     void saveXMLFiles(const QStringList& pmids, const QString& xmlDirectory,
                       const QString& pdfDirectory,
                       std::function<void(std::optional<MultiArticleResult>)> receiver);
@@ -99,12 +107,15 @@ private:
     template <typename T>
     void deliver(std::function<void(std::optional<T>)> receiver, std::optional<T> value);
 
-    void search(const QString& term, SearchReceiver stepReceiver);
+    void search(const QString& term, SearchReceiver stepReceiver, std::function<void()> onFailure);
     void fetch(const SearchResult& keys, FetchReceiver stepReceiver,
                std::function<void()> onFailure);
+    // `done` gets the body of a complete 2xx response, or no value.
     void runRequest(const QUrl& url, std::chrono::milliseconds timeout, bool reportProgress,
-                    std::function<void(std::optional<QByteArray>)> done);
+                    std::function<void(std::optional<QByteArray>)> done, int retries = 0);
     void alertNetworkFailure();
+    // The alert, then `onFailure` unless the alert's event loop took us.
+    void failAfterAlert(const std::function<void()>& onFailure);
 
     void saveXMLFile1();
     void saveXMLFile2(std::optional<SearchResult> result);

@@ -1,14 +1,19 @@
 #include "FakeEUtilities.h"
 #include "ScriptedPanels.h"
 #include "TempHome.h"
+#include "platform/UserDefaults.h"
+#include "pubmed/NcbiUsage.h"
 #include "pubmed/PubMedXML.h"
 #include "pubmed/pubmed.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +32,9 @@ namespace {
 
 constexpr auto NormalTimeout = 10s;
 constexpr auto ShortTimeout = 300ms;
+// Retries of 429 and 503 wait this long first, so that the tables run quickly;
+// retriesWaitAndDouble() checks the real pauses.
+constexpr auto ShortRetryPause = 20ms;
 const QString PDFs = QStringLiteral("/papers");
 
 template <typename T> struct Answer
@@ -109,7 +117,8 @@ void verifyReadsAs(const QString& cache, const QString& pmid)
 
 QByteArray searchTarget(const QByteArray& escapedTerm)
 {
-    return "/entrez/eutils/esearch.fcgi?db=Pubmed&retmax=1&usehistory=y&term=" + escapedTerm;
+    return "/entrez/eutils/esearch.fcgi?db=Pubmed&retmax=1&usehistory=y&tool=olvane&term=" +
+           escapedTerm;
 }
 
 // Only the step that is meant to time out: on a busy machine the other must not.
@@ -151,9 +160,16 @@ private Q_SLOTS:
     void singleAgainstMisbehavingServer_data();
     void singleAgainstMisbehavingServer();
     void networkFailureAlert();
+    void retriesWaitAndDouble();
+    void identityOnTheWire_data();
+    void identityOnTheWire();
+    void requestsSpaced_data();
+    void requestsSpaced();
     void progressTextsGrow();
     void authentication_data();
     void authentication();
+    void proxyAsksForCredentials_data();
+    void proxyAsksForCredentials();
     void deletingClientAbortsRequest();
     void receiverMayDeleteTheClient();
     void tenThousandArticles();
@@ -161,6 +177,7 @@ private Q_SLOTS:
 private:
     ScriptedPanels::Record& scripted() { return **panels; }
 
+    std::unique_ptr<TempHome> home; // user defaults of the test's own
     std::unique_ptr<QNetworkAccessManager> manager;
     std::unique_ptr<FakeEUtilities> server;
     std::unique_ptr<ScriptedPanelsScope> panels;
@@ -169,9 +186,11 @@ private:
 
 void TestEUtilities::init()
 {
+    home = std::make_unique<TempHome>();
     manager = std::make_unique<QNetworkAccessManager>();
     pubmed::setNetworkAccessManager(manager.get());
     pubmed::setTimeouts(NormalTimeout, NormalTimeout);
+    pubmed::setFirstRetryPause(ShortRetryPause);
     server = std::make_unique<FakeEUtilities>();
     QVERIFY(server->start());
     pubmed::setBaseUrl(server->baseUrl());
@@ -186,6 +205,7 @@ void TestEUtilities::cleanup()
     panels.reset();
     server.reset();
     manager.reset();
+    home.reset();
 }
 
 void TestEUtilities::listFetchedIntoFiles_data()
@@ -219,7 +239,7 @@ void TestEUtilities::listFetchedIntoFiles()
     QCOMPARE(search.target, searchTarget("+123%5BUID%5D+OR+789%5BUID%5D"));
     QCOMPARE(fetch.target,
              "/entrez/eutils/efetch.fcgi?rettype=XML&retmode=text&db=Pubmed&query_key=1&WebEnv=" +
-                 server->webEnvToken().toUtf8());
+                 server->webEnvToken().toUtf8() + "&tool=olvane");
     QCOMPARE(search.header("Cache-Control"), QByteArray("no-cache"));
     QCOMPARE(fetch.header("Cache-Control"), QByteArray("no-cache"));
 
@@ -381,51 +401,66 @@ void TestEUtilities::listAgainstMisbehavingServer_data()
     const QStringList all{"123", "456", "789"};
     QTest::addColumn<ListCase>("c");
 
-    // The search step: every failure gives the record with all in "fail".
-    for (const auto& [tag, misbehaviour, alert] :
-         std::initializer_list<std::tuple<const char*, Misbehaviour, bool>>{
-             {"search: redirect", Misbehaviour::Redirect, false},
-             {"search: not XML", Misbehaviour::NotXml, false},
-             {"search: HTTP 500", Misbehaviour::Status500, false},
-             {"search: HTTP 429", Misbehaviour::Status429, false},
-             {"search: cut off", Misbehaviour::CutOff, true},
-             {"search: dropped", Misbehaviour::Drop, true},
-             {"search: never answers", Misbehaviour::NeverAnswer, true}})
-        QTest::newRow(tag) << ListCase{.rules = {always(Endpoint::Search, misbehaviour)},
-                                       .shortTimeouts = misbehaviour == Misbehaviour::NeverAnswer,
-                                       .fail = all,
-                                       .alerts = alert ? 1 : 0,
-                                       .fetches = 0};
+    // Each way of not answering, on each step: the network alert and no
+    // record, so that no PMID is taken for one PubMed does not know.
+    // 429 and 503 are tried three more times, a reply that is no article set
+    // once more from the top (search and fetch again); a dropped connection
+    // is re-sent by Qt itself.
+    struct Failure
+    {
+        const char* name;
+        Misbehaviour misbehaviour;
+        int searchTries; // requests made when the search step misbehaves
+        int fetchTries;  // and when the fetch step does
+        int searchesWhenFetchFails;
+    };
+    for (const Failure& f :
+         std::initializer_list<Failure>{{"redirect", Misbehaviour::Redirect, 1, 1, 1},
+                                        {"not XML", Misbehaviour::NotXml, 1, 2, 2},
+                                        {"HTTP 500", Misbehaviour::Status500, 1, 1, 1},
+                                        {"HTTP 429", Misbehaviour::Status429, 4, 4, 1},
+                                        {"HTTP 503", Misbehaviour::Status503, 4, 4, 1},
+                                        {"cut off", Misbehaviour::CutOff, 1, 1, 1},
+                                        {"dropped", Misbehaviour::Drop, 1, 1, 1},
+                                        {"never answers", Misbehaviour::NeverAnswer, 1, 1, 1}}) {
+        const bool timesOut = f.misbehaviour == Misbehaviour::NeverAnswer;
+        QTest::addRow("search: %s", f.name)
+            << ListCase{.rules = {always(Endpoint::Search, f.misbehaviour)},
+                        .shortTimeouts = timesOut,
+                        .record = false,
+                        .alerts = 1,
+                        .searches = f.searchTries,
+                        .fetches = 0};
+        QTest::addRow("fetch: %s", f.name)
+            << ListCase{.rules = {always(Endpoint::Fetch, f.misbehaviour)},
+                        .shortTimeouts = timesOut,
+                        .record = false,
+                        .alerts = 1,
+                        .searches = f.searchesWhenFetchFails,
+                        .fetches = f.fetchTries};
+    }
     QTest::newRow("search: nothing matches")
         << ListCase{.requested = {"1", "2"}, .fail = {"1", "2"}, .fetches = 0};
 
-    // A rejected fetch reply: one restart from the top, then the record with all in "fail".
-    for (const auto& [tag, misbehaviour] :
-         std::initializer_list<std::pair<const char*, Misbehaviour>>{
-             {"fetch: redirect twice", Misbehaviour::Redirect},
-             {"fetch: not XML twice", Misbehaviour::NotXml},
-             {"fetch: HTTP 500 twice", Misbehaviour::Status500},
-             {"fetch: HTTP 429 twice", Misbehaviour::Status429}})
-        QTest::newRow(tag) << ListCase{.rules = {always(Endpoint::Fetch, misbehaviour)},
-                                       .fail = all,
-                                       .searches = 2,
-                                       .fetches = 2};
+    // Passing trouble: answered in the end, without an alert.
     QTest::newRow("fetch: not XML once, then fine")
         << ListCase{.rules = {once(Endpoint::Fetch, Misbehaviour::NotXml)},
                     .success = all,
                     .searches = 2,
                     .fetches = 2};
-
-    // A failed fetch request: the alert, then no value, no restart.
-    for (const auto& [tag, misbehaviour] :
-         std::initializer_list<std::pair<const char*, Misbehaviour>>{
-             {"fetch: cut off", Misbehaviour::CutOff},
-             {"fetch: dropped", Misbehaviour::Drop},
-             {"fetch: never answers", Misbehaviour::NeverAnswer}})
-        QTest::newRow(tag) << ListCase{.rules = {always(Endpoint::Fetch, misbehaviour)},
-                                       .shortTimeouts = misbehaviour == Misbehaviour::NeverAnswer,
-                                       .record = false,
-                                       .alerts = 1};
+    QTest::newRow("search: 429 three times, then fine")
+        << ListCase{.rules = {Rule{Endpoint::Search, Misbehaviour::Status429, 3, {}, {}, false}},
+                    .success = all,
+                    .searches = 4};
+    QTest::newRow("fetch: 503 three times, then fine")
+        << ListCase{.rules = {Rule{Endpoint::Fetch, Misbehaviour::Status503, 3, {}, {}, false}},
+                    .success = all,
+                    .fetches = 4};
+    QTest::newRow("fetch: 429 then 503, then fine")
+        << ListCase{.rules = {once(Endpoint::Fetch, Misbehaviour::Status429),
+                              once(Endpoint::Fetch, Misbehaviour::Status503)},
+                    .success = all,
+                    .fetches = 3};
 
     // Replies that parse but do not hold what was asked for.
     QTest::newRow("fetch: one article missing")
@@ -479,8 +514,8 @@ void TestEUtilities::listAgainstMisbehavingServer()
             QCOMPARE(searchesMade, c.searches);
             QCOMPARE(fetchesMade, c.fetches);
         }
-        // A rule used once is spent after the first layout.
-        if (c.rules.size() == 1 && c.rules.first().times == 1)
+        // Rules for a number of requests are spent after the first layout.
+        if (!c.rules.isEmpty() && c.rules.first().times > 0)
             break;
     }
 }
@@ -506,20 +541,27 @@ void TestEUtilities::singleAgainstMisbehavingServer_data()
 {
     QTest::addColumn<SingleCase>("c");
     QTest::newRow("unknown PMID: Count 0") << SingleCase{.pmid = "555", .fetches = 0};
-    QTest::newRow("search redirected")
-        << SingleCase{.rules = {always(Endpoint::Search, Misbehaviour::Redirect)}, .fetches = 0};
+    QTest::newRow("search redirected") << SingleCase{
+        .rules = {always(Endpoint::Search, Misbehaviour::Redirect)}, .alerts = 1, .fetches = 0};
     QTest::newRow("search never answers")
         << SingleCase{.rules = {always(Endpoint::Search, Misbehaviour::NeverAnswer)},
                       .shortTimeouts = true,
                       .alerts = 1,
                       .fetches = 0};
     QTest::newRow("fetch rejected once, then fine")
-        << SingleCase{.rules = {once(Endpoint::Fetch, Misbehaviour::Status500)},
+        << SingleCase{.rules = {once(Endpoint::Fetch, Misbehaviour::NotXml)},
                       .found = true,
                       .searches = 2,
                       .fetches = 2};
-    QTest::newRow("fetch rejected twice") << SingleCase{
-        .rules = {always(Endpoint::Fetch, Misbehaviour::NotXml)}, .searches = 2, .fetches = 2};
+    QTest::newRow("fetch rejected twice")
+        << SingleCase{.rules = {always(Endpoint::Fetch, Misbehaviour::NotXml)},
+                      .alerts = 1,
+                      .searches = 2,
+                      .fetches = 2};
+    QTest::newRow("fetch: HTTP 500")
+        << SingleCase{.rules = {always(Endpoint::Fetch, Misbehaviour::Status500)}, .alerts = 1};
+    QTest::newRow("search: 503 once, then fine") << SingleCase{
+        .rules = {once(Endpoint::Search, Misbehaviour::Status503)}, .found = true, .searches = 2};
     QTest::newRow("fetch cut off")
         << SingleCase{.rules = {always(Endpoint::Fetch, Misbehaviour::CutOff)}, .alerts = 1};
     // Regression: an empty set was written as the article's file and reported found.
@@ -594,6 +636,115 @@ void TestEUtilities::networkFailureAlert()
     verifyNetworkAlert(scripted().alerts.at(1));
 }
 
+void TestEUtilities::retriesWaitAndDouble()
+{
+    // 1 s, 2 s, 4 s between the tries, on a timer: the event loop runs on.
+    pubmed::setFirstRetryPause(1s);
+    server->addRule(Rule{Endpoint::Fetch, Misbehaviour::Status503, 3, {}, {}, false});
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(100);
+
+    const auto answer = saveFiles({"123"}, cache->path());
+    QVERIFY(answer.value);
+    QCOMPARE(answer.value->success, QStringList{"123"});
+    QVERIFY(scripted().alerts.isEmpty());
+    const auto fetches = server->fetches();
+    QCOMPARE(fetches.size(), 4);
+    // Each try follows the answer to the one before, so load can only widen the gaps.
+    for (int i = 1; i < fetches.size(); ++i)
+        QVERIFY2(fetches[i].arrivedMs - fetches[i - 1].arrivedMs >= 1000 << (i - 1),
+                 qPrintable(QString::number(fetches[i].arrivedMs - fetches[i - 1].arrivedMs)));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+}
+
+void TestEUtilities::identityOnTheWire_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("apiKey");
+    QTest::addColumn<QByteArray>("query");
+    QTest::newRow("neither set") << QString() << QString() << QByteArray("tool=olvane");
+    QTest::newRow("e-mail") << "reader+lab@example.org" << QString()
+                            << QByteArray("tool=olvane&email=reader%2Blab%40example.org");
+    QTest::newRow("API key") << QString() << "0123abcdef"
+                             << QByteArray("tool=olvane&api_key=0123abcdef");
+    QTest::newRow("both, with characters to escape")
+        << QString::fromUtf8("jörg@uni.example") << "k&y=1 2"
+        << QByteArray("tool=olvane&email=j%C3%B6rg%40uni.example&api_key=k%26y%3D1%202");
+    QTest::newRow("blank values") << "  "
+                                  << "" << QByteArray("tool=olvane");
+}
+
+void TestEUtilities::identityOnTheWire()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, apiKey);
+    QFETCH(QByteArray, query);
+    if (!email.isNull())
+        UserDefaults::standard().setObject(email, ncbi::EmailKey);
+    if (!apiKey.isNull())
+        UserDefaults::standard().setObject(apiKey, ncbi::APIKeyKey);
+
+    const auto answer = saveFiles({"123"}, cache->path());
+    QVERIFY(answer.value);
+    QCOMPARE(answer.value->success, QStringList{"123"});
+    QCOMPARE(server->requests().size(), 2);
+    QCOMPARE(server->searches().first().target,
+             "/entrez/eutils/esearch.fcgi?db=Pubmed&retmax=1&usehistory=y&" + query +
+                 "&term=+123%5BUID%5D");
+    QCOMPARE(server->fetches().first().target,
+             "/entrez/eutils/efetch.fcgi?rettype=XML&retmode=text&db=Pubmed&query_key=1&WebEnv=" +
+                 server->webEnvToken().toUtf8() + "&" + query);
+}
+
+void TestEUtilities::requestsSpaced_data()
+{
+    QTest::addColumn<bool>("withKey");
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("rateLimited"); // requests answered 429 first
+    QTest::addColumn<int>("perSecond");
+    QTest::newRow("no key") << false << 7 << 0 << 3;
+    QTest::newRow("no key, retries count too") << false << 3 << 4 << 3;
+    QTest::newRow("API key") << true << 22 << 0 << 10;
+}
+
+void TestEUtilities::requestsSpaced()
+{
+    QFETCH(bool, withKey);
+    QFETCH(int, clients);
+    QFETCH(int, rateLimited);
+    QFETCH(int, perSecond);
+    if (withKey)
+        UserDefaults::standard().setObject(QStringLiteral("0123abcdef"), ncbi::APIKeyKey);
+    // The import's own pause plays no part: the limit holds without it.
+    UserDefaults::standard().setInteger(0, "waitTimeForPubmed");
+    if (rateLimited)
+        server->addRule(
+            Rule{Endpoint::Search, Misbehaviour::Status429, rateLimited, {}, {}, false});
+
+    // Independent searches, all started at once, as several windows might.
+    int answered = 0;
+    for (int i = 0; i < clients; ++i)
+        (new pubmed)->fetchInfo("123[UID]", [&](std::optional<SearchResult>) { ++answered; });
+    QVERIFY(QTest::qWaitFor([&] { return answered == clients; }, 60000));
+    QVERIFY(scripted().alerts.isEmpty());
+
+    const auto requests = server->requests();
+    QCOMPARE(requests.size(), clients + rateLimited);
+    QList<qint64> arrivals;
+    for (const auto& request : requests)
+        arrivals.append(request.arrivedMs);
+    std::sort(arrivals.begin(), arrivals.end());
+    // No second holds more than `perSecond` of them.
+    for (qsizetype i = 0; i + perSecond < arrivals.size(); ++i)
+        QVERIFY2(arrivals[i + perSecond] - arrivals[i] >= 1000,
+                 qPrintable(QStringLiteral("requests %1 and %2 arrived %3 ms apart")
+                                .arg(i)
+                                .arg(i + perSecond)
+                                .arg(arrivals[i + perSecond] - arrivals[i])));
+}
+
 void TestEUtilities::progressTextsGrow()
 {
     QStringList pmids;
@@ -661,16 +812,144 @@ void TestEUtilities::authentication()
         QCOMPARE(request.realm, QString("PubMed mirror"));
         QCOMPARE(request.host, QString("127.0.0.1"));
     }
-    QVERIFY(answer.value);
+    QCOMPARE(answer.value.has_value(), fetched);
     if (fetched) {
         QCOMPARE(answer.value->success, (QStringList{"123", "456"}));
         QCOMPARE(filesIn(cache->path()), xmlNames({"123", "456"}));
         QVERIFY(scripted().alerts.isEmpty());
     } else {
         // Refused authentication fails the search like a network failure.
-        QCOMPARE(answer.value->fail, (QStringList{"123", "456"}));
         QCOMPARE(server->fetches().size(), 0);
         QCOMPARE(filesIn(cache->path()), QStringList());
+        QCOMPARE(scripted().alerts.size(), 1);
+        verifyNetworkAlert(scripted().alerts.first());
+    }
+}
+
+namespace {
+
+// A forwarding HTTP proxy on 127.0.0.1 that wants Basic credentials: without
+// the right ones it answers 407, with them it relays the request to `target`.
+class CredentialProxy final : public QObject
+{
+public:
+    CredentialProxy(const QUrl& target, const QByteArray& user, const QByteArray& password)
+        : target(target), expected("Basic " + QByteArray(user + ':' + password).toBase64())
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = server.nextPendingConnection())
+                connect(client, &QTcpSocket::readyRead, this, [this, client] { read(client); });
+        });
+    }
+    bool start() { return server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return server.serverPort(); }
+
+    QList<QByteArray> credentialsSeen; // Proxy-Authorization of each request
+    int relayed = 0;
+
+private:
+    void read(QTcpSocket* client)
+    {
+        QByteArray& buffer = pending[client];
+        buffer += client->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        pending.remove(client);
+        QByteArray authorization;
+        for (const QByteArray& line : lines)
+            if (line.toLower().startsWith("proxy-authorization:"))
+                authorization = line.mid(line.indexOf(':') + 1).trimmed();
+        credentialsSeen.append(authorization);
+        if (authorization != expected) {
+            client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
+                          "Basic realm=\"Campus proxy\"\r\nContent-Length: 0\r\nConnection: "
+                          "close\r\n\r\n");
+            client->disconnectFromHost();
+            return;
+        }
+        // "GET http://host/path?query HTTP/1.1": the server gets the path and query.
+        const QUrl asked(QString::fromLatin1(lines.first().split(' ').value(1)));
+        auto* upstream = new QTcpSocket(client);
+        connect(upstream, &QTcpSocket::connected, upstream, [=, this] {
+            ++relayed;
+            upstream->write("GET " + asked.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                            " HTTP/1.1\r\nHost: " + target.authority().toLatin1() +
+                            "\r\nConnection: close\r\n\r\n");
+        });
+        connect(upstream, &QTcpSocket::readyRead, upstream,
+                [=] { client->write(upstream->readAll()); });
+        connect(upstream, &QTcpSocket::disconnected, client, [=] {
+            client->write(upstream->readAll());
+            client->disconnectFromHost();
+        });
+        upstream->connectToHost(target.host(), quint16(target.port()));
+    }
+
+    QTcpServer server;
+    QUrl target;
+    QByteArray expected;
+    QHash<QTcpSocket*, QByteArray> pending;
+};
+
+} // namespace
+
+void TestEUtilities::proxyAsksForCredentials_data()
+{
+    QTest::addColumn<QList<std::optional<Credentials>>>("answers");
+    QTest::addColumn<bool>("fetched");
+    const Credentials right{"student", "pr0xy"};
+    QTest::newRow("right credentials") << QList<std::optional<Credentials>>{right} << true;
+    QTest::newRow("wrong, then right")
+        << QList<std::optional<Credentials>>{Credentials{"student", "guess"}, right} << true;
+    QTest::newRow("declined") << QList<std::optional<Credentials>>{std::nullopt} << false;
+}
+
+void TestEUtilities::proxyAsksForCredentials()
+{
+    QFETCH(QList<std::optional<Credentials>>, answers);
+    QFETCH(bool, fetched);
+    CredentialProxy proxy(server->baseUrl(), "student", "pr0xy");
+    QVERIFY(proxy.start());
+    for (const auto& answer : answers)
+        scripted().authAnswers.enqueue(answer);
+
+    // The system's setting, as a shell gives it; the client's own manager
+    // must pick it up. A loopback host would bypass any proxy, so the
+    // service is named by a host only the proxy reaches.
+    const QByteArray before = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.port()));
+    QNetworkProxyFactory::setUseSystemConfiguration(false); // the client turns it on
+    pubmed::setNetworkAccessManager(nullptr);
+    const auto restore = qScopeGuard([&] {
+        delete pubmed::networkAccessManager(); // and the credentials it kept
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        if (before.isNull())
+            qunsetenv("http_proxy");
+        else
+            qputenv("http_proxy", before);
+    });
+    pubmed::setBaseUrl(QUrl("http://eutils.invalid/entrez/eutils"));
+
+    const auto answer = saveFiles({"123", "456"}, cache->path());
+    QCOMPARE(answer.calls, 1);
+    QCOMPARE(scripted().authPanels.size(), answers.size());
+    for (const AuthRequest& request : scripted().authPanels) {
+        QCOMPARE(request.realm, QString("Campus proxy"));
+        QCOMPARE(request.host, QString("127.0.0.1"));
+    }
+    QCOMPARE(answer.value.has_value(), fetched);
+    if (fetched) {
+        QCOMPARE(answer.value->success, (QStringList{"123", "456"}));
+        QCOMPARE(filesIn(cache->path()), xmlNames({"123", "456"}));
+        // Both steps went through the proxy, with what the user typed.
+        QCOMPARE(proxy.relayed, 2);
+        QCOMPARE(proxy.credentialsSeen.last(), "Basic " + QByteArray("student:pr0xy").toBase64());
+        QVERIFY(scripted().alerts.isEmpty());
+    } else {
+        QCOMPARE(proxy.relayed, 0);
+        QCOMPARE(server->requests().size(), 0);
         QCOMPARE(scripted().alerts.size(), 1);
         verifyNetworkAlert(scripted().alerts.first());
     }

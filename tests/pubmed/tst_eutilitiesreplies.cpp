@@ -61,6 +61,8 @@ private Q_SLOTS:
     void requestAddresses();
     void searchReply_data();
     void searchReply();
+    void searchReplyKinds_data();
+    void searchReplyKinds();
     void splitByTags_data();
     void splitByTags();
     void realRepliesSplitIntoArticles_data();
@@ -99,16 +101,23 @@ void TestEUtilitiesReplies::escaping()
 void TestEUtilitiesReplies::requestAddresses()
 {
     const QUrl base("http://127.0.0.1:8080/entrez/eutils");
-    QCOMPARE(eutils::searchUrl(base, QString::fromUtf8("p53 [ti] é")).toEncoded(),
+    QCOMPARE(eutils::searchUrl(base, QString::fromUtf8("p53 [ti] é"), {}).toEncoded(),
              QByteArray("http://127.0.0.1:8080/entrez/eutils/esearch.fcgi?db=Pubmed&retmax=1&"
                         "usehistory=y&term=p53%20%5Bti%5D%20%C3%A9"));
-    QCOMPARE(eutils::fetchUrl(base, "3", "MCID_6927d6e7fee3e90f880ec190").toEncoded(),
+    QCOMPARE(eutils::fetchUrl(base, "3", "MCID_6927d6e7fee3e90f880ec190", {}).toEncoded(),
              QByteArray("http://127.0.0.1:8080/entrez/eutils/efetch.fcgi?rettype=XML&retmode=text&"
                         "db=Pubmed&query_key=3&WebEnv=MCID_6927d6e7fee3e90f880ec190"));
     // Old-style WebEnv tokens carry '@' and '-'; they go out as received.
-    QCOMPARE(eutils::fetchUrl(base, "1", "00m7eJh8-Rn266@03F1_0005SID").toEncoded(),
+    QCOMPARE(eutils::fetchUrl(base, "1", "00m7eJh8-Rn266@03F1_0005SID", {}).toEncoded(),
              QByteArray("http://127.0.0.1:8080/entrez/eutils/efetch.fcgi?rettype=XML&retmode=text&"
                         "db=Pubmed&query_key=1&WebEnv=00m7eJh8-Rn266@03F1_0005SID"));
+    // The program's own parameters go before the term, which may hold '&'.
+    QCOMPARE(eutils::searchUrl(base, "a&b", "tool=olvane&email=x%40y").toEncoded(),
+             QByteArray("http://127.0.0.1:8080/entrez/eutils/esearch.fcgi?db=Pubmed&retmax=1&"
+                        "usehistory=y&tool=olvane&email=x%40y&term=a&b"));
+    QCOMPARE(eutils::fetchUrl(base, "3", "MCID_1", "tool=olvane").toEncoded(),
+             QByteArray("http://127.0.0.1:8080/entrez/eutils/efetch.fcgi?rettype=XML&retmode=text&"
+                        "db=Pubmed&query_key=3&WebEnv=MCID_1&tool=olvane"));
 }
 
 void TestEUtilitiesReplies::searchReply_data()
@@ -187,6 +196,36 @@ void TestEUtilitiesReplies::searchReply()
         QTEST(result->QueryKey, "queryKey");
         QTEST(result->WebEnv, "webEnv");
     }
+}
+
+Q_DECLARE_METATYPE(eutils::SearchReplyContent::Kind)
+
+void TestEUtilitiesReplies::searchReplyKinds_data()
+{
+    // A search that matched nothing is an answer; anything else that is not
+    // a search result means the service did not answer as it should.
+    using Kind = eutils::SearchReplyContent::Kind;
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("matches") << fixtureBytes("ncbi/biopython__esearch2.xml") << Kind::Matches;
+    QTest::newRow("zero hits") << fixtureBytes("ncbi/biopython__esearch8.xml") << Kind::NoMatches;
+    QTest::newRow("error document")
+        << fixtureBytes("ncbi/Eutils-JSON__esearch.baderror.xml") << Kind::NotASearchResult;
+    QTest::newRow("zero hits, cut off")
+        << fixtureBytes("ncbi/biopython__esearch8.xml").chopped(30) << Kind::NotASearchResult;
+    QTest::newRow("matches without WebEnv")
+        << QByteArray("<eSearchResult><Count>2</Count><QueryKey>1</QueryKey></eSearchResult>")
+        << Kind::NotASearchResult;
+    QTest::newRow("rate limit") << QByteArray("{\"error\":\"API rate limit exceeded\"}")
+                                << Kind::NotASearchResult;
+}
+
+void TestEUtilitiesReplies::searchReplyKinds()
+{
+    using Kind = eutils::SearchReplyContent::Kind;
+    QFETCH(QByteArray, body);
+    QFETCH(Kind, kind);
+    QCOMPARE(eutils::readSearchReplyContent(body).kind, kind);
 }
 
 void TestEUtilitiesReplies::splitByTags_data()

@@ -373,31 +373,38 @@ void TestImportFlow::failureInOneBatchSparesTheOthers_data()
     using F = FakeEUtilities;
     QTest::addColumn<int>("endpoint");
     QTest::addColumn<int>("misbehaviour");
-    QTest::addColumn<bool>("listed"); // the second batch's PMIDs are in the import alert
-    // A failed search reports the whole batch as not obtained; a failed
-    // fetch gives no result (the client has told the user already).
+    QTest::addColumn<int>("times"); // requests of the second batch that misbehave
+    // Every failure is told as the network failure it is; the second
+    // batch's PMIDs are never reported as unknown to PubMed.
     QTest::newRow("500 on search")
-        << int(F::Endpoint::Search) << int(F::Misbehaviour::Status500) << true;
-    QTest::newRow("429 on search")
-        << int(F::Endpoint::Search) << int(F::Misbehaviour::Status429) << true;
+        << int(F::Endpoint::Search) << int(F::Misbehaviour::Status500) << 1;
+    // Regression: a rate-limited search made the whole batch look unknown.
+    QTest::newRow("429 on search, beyond the retries")
+        << int(F::Endpoint::Search) << int(F::Misbehaviour::Status429) << 4;
+    QTest::newRow("search not XML")
+        << int(F::Endpoint::Search) << int(F::Misbehaviour::NotXml) << 1;
     QTest::newRow("search times out")
-        << int(F::Endpoint::Search) << int(F::Misbehaviour::NeverAnswer) << true;
-    QTest::newRow("fetch cut off")
-        << int(F::Endpoint::Fetch) << int(F::Misbehaviour::CutOff) << false;
+        << int(F::Endpoint::Search) << int(F::Misbehaviour::NeverAnswer) << 1;
+    QTest::newRow("fetch cut off") << int(F::Endpoint::Fetch) << int(F::Misbehaviour::CutOff) << 1;
+    QTest::newRow("503 on fetch, beyond the retries")
+        << int(F::Endpoint::Fetch) << int(F::Misbehaviour::Status503) << 4;
 }
 
 void TestImportFlow::failureInOneBatchSparesTheOthers()
 {
     QFETCH(int, endpoint);
     QFETCH(int, misbehaviour);
-    QFETCH(bool, listed);
+    QFETCH(int, times);
     ImportHome home;
     ScriptedPanelsScope panels;
     const QStringList pmids = numbered(5000, 150);
     Server server(pmids);
     pubmed::setTimeouts(std::chrono::milliseconds(500), std::chrono::milliseconds(500));
-    const auto restoreTimeouts = qScopeGuard(
-        [] { pubmed::setTimeouts(std::chrono::seconds(60), std::chrono::seconds(300)); });
+    pubmed::setFirstRetryPause(std::chrono::milliseconds(20));
+    const auto restoreTimeouts = qScopeGuard([] {
+        pubmed::setTimeouts(std::chrono::seconds(60), std::chrono::seconds(300));
+        pubmed::setFirstRetryPause(std::chrono::seconds(1));
+    });
     for (const QString& id : pmids)
         home.pdf(home.downloads, id + ".pdf");
     // Misbehave from the second batch's first request on.
@@ -407,7 +414,7 @@ void TestImportFlow::failureInOneBatchSparesTheOthers()
                 (endpointOf == FakeEUtilities::Endpoint::Search ? 1 : 2) &&
             server.fake.requests().last().isSearch())
             server.fake.addRule(
-                {endpointOf, FakeEUtilities::Misbehaviour(misbehaviour), 1, {}, {}, false});
+                {endpointOf, FakeEUtilities::Misbehaviour(misbehaviour), times, {}, {}, false});
     });
     Run run;
     QVERIFY(run.start());
@@ -421,11 +428,10 @@ void TestImportFlow::failureInOneBatchSparesTheOthers()
     QCOMPARE(filepathOf(run.library(), "5099"), home.paperFolder + "/5099.pdf");
     QCOMPARE(filepathOf(run.library(), "5100"), QString("<no row>"));
 
-    QStringList reported;
+    QStringList told;
     for (const Alert& alert : panels->alerts)
-        if (alert.message == notPubMedAlert)
-            reported.append(alert.informativeText);
-    QCOMPARE(reported, listed ? QStringList{pmids.mid(100).join(", ")} : QStringList());
+        told.append(alert.message);
+    QCOMPARE(told, QStringList{"Cannot access PubMed site"});
     for (const QString& id : pmids.mid(100))
         QVERIFY(QFileInfo::exists(home.downloads + "/" + id + ".pdf"));
 }

@@ -103,6 +103,7 @@ FakeEUtilities::FakeEUtilities(QObject* parent)
                                            QLatin1Char('0')))
 {
     connect(server, &QTcpServer::newConnection, this, &FakeEUtilities::accept);
+    clock.start();
 }
 
 FakeEUtilities::~FakeEUtilities()
@@ -235,6 +236,7 @@ void FakeEUtilities::readFrom(QTcpSocket* socket)
                 {lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
     }
     pending.remove(socket);
+    request.arrivedMs = clock.elapsed();
     received.append(request);
     serve(socket, request);
     Q_EMIT requestReceived();
@@ -295,6 +297,12 @@ void FakeEUtilities::serve(QTcpSocket* socket, const Request& request)
         reply(socket, 429, "Too Many Requests", "application/json",
               "{\"error\":\"API rate limit exceeded\",\"api-key\":\"127.0.0.1\",\"count\":\"4\","
               "\"limit\":\"3\"}\n");
+        return;
+    case Misbehaviour::Status503:
+        reply(socket, 503, "Service Unavailable", "text/html",
+              "<html><head><title>503 Service Unavailable</title></head><body><h1>Service "
+              "Unavailable</h1></body></html>\n",
+              "Retry-After: 1\r\n");
         return;
     case Misbehaviour::None:
     case Misbehaviour::CutOff:

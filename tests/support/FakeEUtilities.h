@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -40,6 +41,7 @@ public:
         NeverAnswer, // keep the connection open and never answer
         Status500,   // 500 with an HTML error page
         Status429,   // 429 with NCBI's rate-limit message
+        Status503,   // 503 with an HTML page, as a busy service answers
         Trickle,     // the proper answer, its body sent in small pieces with pauses
     };
 
@@ -60,6 +62,7 @@ public:
         QByteArray method;
         QByteArray target; // path and query, byte for byte as sent
         QList<std::pair<QByteArray, QByteArray>> headers;
+        qint64 arrivedMs = 0; // when the request was complete, on the server's own clock
         QByteArray header(QByteArrayView name) const; // case-insensitive; empty when absent
         bool isSearch() const;
         bool isFetch() const;
@@ -115,6 +118,7 @@ private:
     void trickle(QTcpSocket* socket, QByteArray rest);
 
     QTcpServer* server;
+    QElapsedTimer clock;
     Layout articleLayout = Layout::Compact;
     QSet<QString> known;
     QList<Rule> rules;
