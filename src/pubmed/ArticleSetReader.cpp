@@ -283,14 +283,14 @@ Node Reader::admit(Node node)
 {
     if (node == Node::Other || repeats(node))
         return node;
-    if (node == Node::AuthorList && frames.last().node != Node::CitationArticle) {
-        // A book names its editors too, and may name authors for the book and
-        // for the chapter: the first list of authors is the one kept.
+    Frame& parent = frames.last();
+    if (node == Node::AuthorList && parent.node != Node::CitationArticle) {
+        // A book names its editors too. The authors of a chapter come after
+        // those of its book and take their place.
         if (xml.attributes().value(QLatin1StringView("Type")) != u"authors" ||
-            article().authors.has_value())
+            (parent.node == Node::Book && article().authors.has_value()))
             return Node::Other;
     }
-    Frame& parent = frames.last();
     const quint64 bit = quint64(1) << quint64(node);
     if (parent.seen & bit)
         return Node::Other;

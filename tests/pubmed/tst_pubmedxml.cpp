@@ -116,6 +116,8 @@ private Q_SLOTS:
     void abstractSections();
     void pagesAndDoi_data();
     void pagesAndDoi();
+    void bookAuthors_data();
+    void bookAuthors();
     void authorEntries_data();
     void authorEntries();
     void badInput_data();
@@ -733,6 +735,48 @@ void TestPubMedXML::pagesAndDoi()
     QCOMPARE(reader.doi(), doi);
     QCOMPARE(reader.doi().isNull(), doi.isNull());
     verifyField(reader.parseAllArticle().value(0), QStringLiteral("pages"), pages);
+}
+
+// A book's authors are those of its chapter, else of the book; its editors
+// never are.
+void TestPubMedXML::bookAuthors_data()
+{
+    QTest::addColumn<QByteArray>("bookLists");    // AuthorList elements inside Book
+    QTest::addColumn<QByteArray>("chapterLists"); // AuthorList elements inside BookDocument
+    QTest::addColumn<QStringList>("authors");     // empty: no author list
+
+    const auto list = [](const char* type, const char* lastName) -> QByteArray {
+        const QByteArray typeAttribute = type ? QByteArray(" Type=\"") + type + "\"" : QByteArray();
+        return "<AuthorList" + typeAttribute + "><Author><LastName>" + lastName +
+               "</LastName><Initials>X</Initials></Author></AuthorList>";
+    };
+    QTest::newRow("editors only") << list("editors", "Ed") << QByteArray() << QStringList();
+    QTest::newRow("the book's authors") << list("editors", "Ed") + list("authors", "Bookman")
+                                        << QByteArray() << QStringList{"Bookman, X"};
+    QTest::newRow("the chapter's authors before the book's")
+        << list("authors", "Bookman") << list("authors", "Chapman") << QStringList{"Chapman, X"};
+    QTest::newRow("chapter editors, then authors")
+        << QByteArray() << list("editors", "Ed") + list("authors", "Chapman")
+        << QStringList{"Chapman, X"};
+    QTest::newRow("a list of no type") << QByteArray() << list(nullptr, "Nobody") << QStringList();
+}
+
+void TestPubMedXML::bookAuthors()
+{
+    QFETCH(QByteArray, bookLists);
+    QFETCH(QByteArray, chapterLists);
+    QFETCH(QStringList, authors);
+
+    PubMedXML reader;
+    reader.setData("<PubmedArticleSet><PubmedBookArticle><BookDocument><PMID>5</PMID><Book>"
+                   "<BookTitle>B</BookTitle>" +
+                   bookLists + "</Book><ArticleTitle>C</ArticleTitle>" + chapterLists +
+                   "</BookDocument></PubmedBookArticle></PubmedArticleSet>");
+    QVERIFY(reader.isValid());
+    QCOMPARE(reader.authors().has_value(), !authors.isEmpty());
+    QCOMPARE(reader.authors().value_or(QStringList()), authors);
+    QCOMPARE(reader.title(), QString("C"));
+    QCOMPARE(reader.journal(), QString("B"));
 }
 
 void TestPubMedXML::authorEntries_data()
