@@ -178,8 +178,10 @@ private:
     using CachedReaders = QHash<QString, std::shared_ptr<const PubMedXML>>;
     using CheckedReceiver =
         std::function<void(std::optional<MultiArticleResult>, std::shared_ptr<CachedReaders>)>;
+    // `keepReaders`: hand the files read while checking to the receiver, so
+    // that the import need not read them again.
     void fetchCheckedArticles(const QStringList& pmids, const QString& pdfDirectory,
-                              CheckedReceiver receiver);
+                              CheckedReceiver receiver, bool keepReaders);
     // The batch completion; "fail" is listed in the order of `requested`.
     void importBatch(std::optional<MultiArticleResult> result, const QStringList& requested,
                      std::shared_ptr<CachedReaders> cached = {});

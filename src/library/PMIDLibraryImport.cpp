@@ -204,11 +204,12 @@ void PMIDLibrary::fetchArticles(const QStringList& pmids, const QString& pdfDire
         pmids, pdfDirectory,
         [receiver](std::optional<MultiArticleResult> result, std::shared_ptr<CachedReaders>) {
             receiver(std::move(result));
-        });
+        },
+        false);
 }
 
 void PMIDLibrary::fetchCheckedArticles(const QStringList& pmids, const QString& pdfDirectory,
-                                       CheckedReceiver receiver)
+                                       CheckedReceiver receiver, bool keepReaders)
 {
     const QString xmlDirectory = cacheDir();
     const QPointer<PubMedPacer> alive(&pacer());
@@ -223,7 +224,8 @@ void PMIDLibrary::fetchCheckedArticles(const QStringList& pmids, const QString& 
         for (const QString& pmid : pmids) {
             if (!isPMID(pmid))
                 continue;
-            if (auto reader = readCachedArticle(pmid, xmlDirectory))
+            auto reader = readCachedArticle(pmid, xmlDirectory);
+            if (reader && keepReaders)
                 cached->insert(pmid, std::move(reader));
         }
         // Set when the client answers; still false after the call means the
@@ -254,7 +256,8 @@ bool PMIDLibrary::addArticlesOfPDFFiles(const QStringList& pmids, const QString&
                 result->fail += notPMIDs;
             }
             importBatch(std::move(result), pmids, std::move(cached));
-        });
+        },
+        true);
     return true;
 }
 
