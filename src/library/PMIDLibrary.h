@@ -4,6 +4,7 @@
 #include "library/PubMedPacer.h"
 #include "store/ArticleKey.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 
 class accessDB;
 struct MultiArticleResult;
+class PubMedXML;
 
 // What the author/journal browser has selected: one optional text per
 // column (initial, name, year).
@@ -144,7 +146,10 @@ public:
     // The completion of a single PDF: imports it inside a bracket, writes
     // the library file and posts "importArticleDone" (single), with
     // "databaseError" as above when the store could not commit it.
-    std::optional<QString> importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path);
+    // `reader`, when given, holds the PMID's XML file already read.
+    std::optional<QString>
+    importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path,
+                                            std::shared_ptr<const PubMedXML> reader = {});
 
     // PubMed articles whose XML files are in the cache folder, imported
     // without a PDF (an article already in the library keeps the one it has)
@@ -152,11 +157,12 @@ public:
     // store could not commit them (see inImportTransaction()).
     std::optional<QStringList> importCachedArticles(const QStringList& pmids);
 
-    // Bracketed. Reads the PMID's XML file, places the PDF, files the article
-    // in both trees and writes its row. No value (and "file not exist??"
-    // logged) when the XML file is missing or unreadable; nothing is then
-    // written.
-    std::optional<QString> importAnArticle(const QString& path);
+    // Bracketed. Reads the PMID's XML file (unless `reader` holds it already
+    // read), places the PDF, files the article in both trees and writes its
+    // row. No value (and "file not exist??" logged) when the XML file is
+    // missing or unreadable; nothing is then written.
+    std::optional<QString> importAnArticle(const QString& path,
+                                           std::shared_ptr<const PubMedXML> reader = {});
     // Where the article's PDF is kept: the paper folder ("User/" for other
     // types) when "copyPDFtoFolder" is set, else the file where it is. No
     // value when the source is missing or unreadable. A copy that fails
@@ -169,6 +175,8 @@ public:
 
     // Fetches the XML files of `pmids` into the cache folder through the
     // pacer; `receiver` is called once, unless this library is gone by then.
+    // A cached file that does not read as its PMID's article is moved aside
+    // and fetched anew.
     using MultiReceiver = std::function<void(std::optional<MultiArticleResult>)>;
     void fetchArticles(const QStringList& pmids, const QString& pdfDirectory,
                        MultiReceiver receiver);
@@ -177,8 +185,17 @@ public:
     PubMedPacer& pacer();
 
 private:
+    // The cached files found good while fetching, already read, by PMID.
+    using CachedReaders = QHash<QString, std::shared_ptr<const PubMedXML>>;
+    using CheckedReceiver =
+        std::function<void(std::optional<MultiArticleResult>, std::shared_ptr<CachedReaders>)>;
+    // `keepReaders`: hand the files read while checking to the receiver, so
+    // that the import need not read them again.
+    void fetchCheckedArticles(const QStringList& pmids, const QString& pdfDirectory,
+                              CheckedReceiver receiver, bool keepReaders);
     // The batch completion; "fail" is listed in the order of `requested`.
-    void importBatch(std::optional<MultiArticleResult> result, const QStringList& requested);
+    void importBatch(std::optional<MultiArticleResult> result, const QStringList& requested,
+                     std::shared_ptr<CachedReaders> cached = {});
     // The userInfo of "importArticleDone" when the store could not commit.
     void noteImportFailure(QVariantMap& info) const;
 

@@ -134,6 +134,29 @@ QStringList inRequestOrder(QStringList fail, const QStringList& requested)
     return fail;
 }
 
+// The cached XML file of `pmid`, read; none when there is no file. A file
+// that does not read as this PMID's article (cut short by a crash, an error
+// page, another article) is moved aside, so that the article is fetched anew.
+std::shared_ptr<const PubMedXML> readCachedArticle(const QString& pmid, const QString& xmlDirectory)
+{
+    const QString path = xmlDirectory + u'/' + pmid + QStringLiteral(".xml");
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    auto reader = std::make_shared<PubMedXML>();
+    if (reader->openFile(pmid, xmlDirectory) && reader->isValid() && reader->pubmed() == pmid)
+        return reader;
+    const QString aside = AtomicFile::moveAside(path);
+    if (aside.isEmpty())
+        Log::message(QStringLiteral("the cached XML file of %1 is unreadable and cannot be moved "
+                                    "aside")
+                         .arg(pmid));
+    else
+        Log::message(QStringLiteral("the cached XML file of %1 is unreadable; moved to %2 and "
+                                    "fetched again")
+                         .arg(pmid, aside));
+    return nullptr;
+}
+
 } // namespace
 
 PubMedPacer& PMIDLibrary::pacer()
@@ -177,12 +200,33 @@ std::optional<QString> PMIDLibrary::pmidOfFile(const QString& path)
 void PMIDLibrary::fetchArticles(const QStringList& pmids, const QString& pdfDirectory,
                                 MultiReceiver receiver)
 {
+    fetchCheckedArticles(
+        pmids, pdfDirectory,
+        [receiver](std::optional<MultiArticleResult> result, std::shared_ptr<CachedReaders>) {
+            receiver(std::move(result));
+        },
+        false);
+}
+
+void PMIDLibrary::fetchCheckedArticles(const QStringList& pmids, const QString& pdfDirectory,
+                                       CheckedReceiver receiver, bool keepReaders)
+{
     const QString xmlDirectory = cacheDir();
     const QPointer<PubMedPacer> alive(&pacer());
     pacer().submit([=]() {
+        auto cached = std::make_shared<CachedReaders>();
         if (pmids.isEmpty()) {
-            receiver(MultiArticleResult{{}, {}, pdfDirectory});
+            receiver(MultiArticleResult{{}, {}, pdfDirectory}, cached);
             return false;
+        }
+        // Checked just before the client looks for them; the import then
+        // uses what was read here instead of reading the files again.
+        for (const QString& pmid : pmids) {
+            if (!isPMID(pmid))
+                continue;
+            auto reader = readCachedArticle(pmid, xmlDirectory);
+            if (reader && keepReaders)
+                cached->insert(pmid, std::move(reader));
         }
         // Set when the client answers; still false after the call means the
         // answer waits for a request.
@@ -192,7 +236,7 @@ void PMIDLibrary::fetchArticles(const QStringList& pmids, const QString& pdfDire
                              [=](std::optional<MultiArticleResult> result) {
                                  *answered = true;
                                  if (alive)
-                                     receiver(std::move(result));
+                                     receiver(std::move(result), cached);
                              });
         return !*answered;
     });
@@ -203,14 +247,17 @@ bool PMIDLibrary::addArticlesOfPDFFiles(const QStringList& pmids, const QString&
     QStringList good, notPMIDs;
     for (const QString& pmid : pmids)
         (isPMID(pmid) ? good : notPMIDs).append(pmid);
-    fetchArticles(good, inDirectory, [=, this](std::optional<MultiArticleResult> result) {
-        if (!notPMIDs.isEmpty()) {
-            if (!result)
-                result = MultiArticleResult{{}, {}, inDirectory};
-            result->fail += notPMIDs;
-        }
-        importBatch(std::move(result), pmids);
-    });
+    fetchCheckedArticles(
+        good, inDirectory,
+        [=, this](std::optional<MultiArticleResult> result, std::shared_ptr<CachedReaders> cached) {
+            if (!notPMIDs.isEmpty()) {
+                if (!result)
+                    result = MultiArticleResult{{}, {}, inDirectory};
+                result->fail += notPMIDs;
+            }
+            importBatch(std::move(result), pmids, std::move(cached));
+        },
+        true);
     return true;
 }
 
@@ -220,7 +267,7 @@ void PMIDLibrary::importArticlesInfomationFromXMLofPMIDPDF(std::optional<MultiAr
 }
 
 void PMIDLibrary::importBatch(std::optional<MultiArticleResult> result,
-                              const QStringList& requested)
+                              const QStringList& requested, std::shared_ptr<CachedReaders> cached)
 {
     QVariantMap info{{QStringLiteral("userInfo"), QStringLiteral("multi")}};
     std::optional<QString> last;
@@ -229,7 +276,8 @@ void PMIDLibrary::importBatch(std::optional<MultiArticleResult> result,
         QStringList fail = result->fail;
         const bool committed = inImportTransaction([&] {
             for (const QString& pmid : std::as_const(result->success)) {
-                last = importAnArticle(pdfPath(result->PDFDirectory, pmid));
+                last = importAnArticle(pdfPath(result->PDFDirectory, pmid),
+                                       cached ? cached->value(pmid) : nullptr);
                 (last ? imported : fail).append(pmid);
                 if (_DB->bracketFailed())
                     break; // rolled back whole: waiting on the rest helps nothing
@@ -293,8 +341,8 @@ bool PMIDLibrary::addArticlePDFFile(const QString& path)
         return false;
     }
     const QString xmlDirectory = cacheDir();
-    if (QFileInfo::exists(xmlDirectory + u'/' + *pmid + QStringLiteral(".xml"))) {
-        importArticleInfomationFromXMLofPMIDPDF(path);
+    if (auto reader = readCachedArticle(*pmid, xmlDirectory)) {
+        importArticleInfomationFromXMLofPMIDPDF(path, std::move(reader));
         return true;
     }
     const QString folder = QFileInfo(path).absolutePath();
@@ -313,11 +361,13 @@ bool PMIDLibrary::addArticlePDFFile(const QString& path)
 }
 
 std::optional<QString>
-PMIDLibrary::importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path)
+PMIDLibrary::importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path,
+                                                     std::shared_ptr<const PubMedXML> reader)
 {
     std::optional<QString> result;
     QVariantMap info{{QStringLiteral("userInfo"), QStringLiteral("single")}};
-    if (!inImportTransaction([&] { result = path ? importAnArticle(*path) : std::nullopt; })) {
+    if (!inImportTransaction(
+            [&] { result = path ? importAnArticle(*path, std::move(reader)) : std::nullopt; })) {
         result.reset();
         noteImportFailure(info);
     }
@@ -326,19 +376,24 @@ PMIDLibrary::importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path
     return result;
 }
 
-std::optional<QString> PMIDLibrary::importAnArticle(const QString& path)
+std::optional<QString> PMIDLibrary::importAnArticle(const QString& path,
+                                                    std::shared_ptr<const PubMedXML> cachedReader)
 {
     const auto pmid = path.isEmpty() ? std::nullopt : pmidOfFile(path);
     if (!pmid)
         return std::nullopt;
-    PubMedXML reader;
-    if (!reader.openFile(*pmid, cacheDir()) || !reader.isValid() || reader.pubmed().isEmpty()) {
-        Log::message(QStringLiteral("file not exist??"));
-        Log::message(
-            QStringLiteral("the PubMed XML file of %1 is missing or unreadable; not imported")
-                .arg(*pmid));
-        return std::nullopt;
+    if (!cachedReader) {
+        auto fresh = std::make_shared<PubMedXML>();
+        if (!fresh->openFile(*pmid, cacheDir()) || !fresh->isValid() || fresh->pubmed().isEmpty()) {
+            Log::message(QStringLiteral("file not exist??"));
+            Log::message(
+                QStringLiteral("the PubMed XML file of %1 is missing or unreadable; not imported")
+                    .arg(*pmid));
+            return std::nullopt;
+        }
+        cachedReader = std::move(fresh);
     }
+    const PubMedXML& reader = *cachedReader;
     QString stored = copyPDFtoOlvaneFolder(path, pmidType).value_or(noFile);
     if (stored == noFile)
         stored = storedFilePath(ArticleKey{pmidType, *pmid}).value_or(noFile);

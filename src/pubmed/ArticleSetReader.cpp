@@ -14,15 +14,20 @@ enum class Node : quint8 {
     Entry, // any child of the set: PubmedArticle, PubmedBookArticle, ...
     Citation,
     CitationArticle, // MedlineCitation/Article
+    BookDocument,
+    Book,
+    BookTitle,
     Journal,
     JournalIssue,
     PubDate,
+    BeginningDate, // of a book, its year when PubDate has none
     Year,
     MedlineDate,
     Volume,
     Issue,
     Pagination,
     MedlinePgn,
+    ELocationID,
     JournalInfo,
     MedlineTA,
     AuthorList,
@@ -43,7 +48,8 @@ enum class Node : quint8 {
 // first child element of that name, later namesakes are ignored.
 bool repeats(Node node)
 {
-    return node == Node::Entry || node == Node::Author || node == Node::ArticleId;
+    return node == Node::Entry || node == Node::Author || node == Node::ArticleId ||
+           node == Node::AbstractText || node == Node::ELocationID;
 }
 
 Node childNode(Node parent, QStringView name)
@@ -54,8 +60,32 @@ Node childNode(Node parent, QStringView name)
     case Node::Entry:
         if (name == u"MedlineCitation")
             return Node::Citation;
-        if (name == u"PubmedData")
+        if (name == u"PubmedData" || name == u"PubmedBookData")
             return Node::PubmedData;
+        if (name == u"BookDocument")
+            return Node::BookDocument;
+        break;
+    case Node::BookDocument:
+        if (name == u"Book")
+            return Node::Book;
+        if (name == u"ArticleTitle")
+            return Node::ArticleTitle;
+        if (name == u"AuthorList")
+            return Node::AuthorList;
+        if (name == u"Abstract")
+            return Node::Abstract;
+        if (name == u"ArticleIdList")
+            return Node::ArticleIdList;
+        break;
+    case Node::Book:
+        if (name == u"BookTitle")
+            return Node::BookTitle;
+        if (name == u"PubDate")
+            return Node::PubDate;
+        if (name == u"BeginningDate")
+            return Node::BeginningDate;
+        if (name == u"AuthorList")
+            return Node::AuthorList;
         break;
     case Node::Citation:
         if (name == u"Article")
@@ -68,6 +98,8 @@ Node childNode(Node parent, QStringView name)
             return Node::Journal;
         if (name == u"Pagination")
             return Node::Pagination;
+        if (name == u"ELocationID")
+            return Node::ELocationID;
         if (name == u"AuthorList")
             return Node::AuthorList;
         if (name == u"ArticleTitle")
@@ -88,6 +120,7 @@ Node childNode(Node parent, QStringView name)
             return Node::Issue;
         break;
     case Node::PubDate:
+    case Node::BeginningDate:
         if (name == u"Year")
             return Node::Year;
         if (name == u"MedlineDate")
@@ -132,7 +165,7 @@ Node childNode(Node parent, QStringView name)
 struct Frame
 {
     Node node = Node::Other;
-    quint32 seen = 0; // one bit per Node already met as a child
+    quint64 seen = 0; // one bit per Node already met as a child
 };
 
 // How the text of the element being captured is gathered.
@@ -143,6 +176,11 @@ enum class Capture : quint8 {
 };
 
 enum class IdType : quint8 { Other, PubMed, Doi };
+
+IdType idTypeOf(QStringView type)
+{
+    return type == u"pubmed" ? IdType::PubMed : type == u"doi" ? IdType::Doi : IdType::Other;
+}
 
 // Text of a field read as its leading text: absent when there is none, as an
 // element holding only blanks has no text of its own.
@@ -165,10 +203,15 @@ public:
 private:
     bool startElement();
     void endElement();
+    Node admit(Node node);
     void beginCapture(QString* target, Capture mode);
     bool capturesText() const;
+    void beginAbstractSection();
+    void finishDate(Node node);
     void finishAuthor();
     void finishArticleId();
+    void finishELocationID();
+    void finishEntry();
     ArticleFields& article() { return set.articles.last(); }
 
     QXmlStreamReader xml;
@@ -181,11 +224,20 @@ private:
     bool leadingDone = false;   // a Leading capture has met a child element
 
     // Parts of the element being read that become one value when it ends.
-    bool pubDateHasYear = false;
-    QString pubDateYear, pubDateMedline;
+    bool dateHasYear = false;
+    QString dateYear, dateMedline;
     QString lastName, collectiveName, foreName, initials;
     IdType idType = IdType::Other;
     QString idText;
+
+    // What an entry gives only as a fallback, settled when the entry ends.
+    struct Fallbacks
+    {
+        QString beginningYear;  // a book's BeginningDate
+        QString bookTitle;      // a book's BookTitle
+        QString eLocationPages; // the first ELocationID that is not a DOI
+        QString eLocationDoi;   // the first ELocationID that is one
+    } fallbacks;
 };
 
 ArticleSet Reader::read()
@@ -224,6 +276,28 @@ ArticleSet Reader::read()
     return std::move(set);
 }
 
+// The node an element stands for once its parent has seen it: a second
+// namesake of a single-valued node, and an author list that is not the
+// authors' (a book's editors), stand for nothing.
+Node Reader::admit(Node node)
+{
+    if (node == Node::Other || repeats(node))
+        return node;
+    Frame& parent = frames.last();
+    if (node == Node::AuthorList && parent.node != Node::CitationArticle) {
+        // A book names its editors too. The authors of a chapter come after
+        // those of its book and take their place.
+        if (xml.attributes().value(QLatin1StringView("Type")) != u"authors" ||
+            (parent.node == Node::Book && article().authors.has_value()))
+            return Node::Other;
+    }
+    const quint64 bit = quint64(1) << quint64(node);
+    if (parent.seen & bit)
+        return Node::Other;
+    parent.seen |= bit;
+    return node;
+}
+
 bool Reader::startElement()
 {
     if (frames.size() >= MaxElementDepth)
@@ -237,32 +311,30 @@ bool Reader::startElement()
     if (capture == Capture::Leading)
         leadingDone = true;
 
-    Frame& parent = frames.last();
-    Node node = childNode(parent.node, xml.name());
-    if (node != Node::Other && !repeats(node)) {
-        const quint32 bit = quint32(1) << quint32(node);
-        if (parent.seen & bit)
-            node = Node::Other;
-        else
-            parent.seen |= bit;
-    }
+    const Node node = admit(childNode(frames.last().node, xml.name()));
     frames.append({node});
 
     switch (node) {
     case Node::Entry:
         set.articles.append(ArticleFields());
+        fallbacks = {};
         break;
     case Node::PubDate:
-        pubDateHasYear = false;
-        pubDateYear.clear();
-        pubDateMedline.clear();
+    case Node::BeginningDate:
+        dateHasYear = false;
+        dateYear.clear();
+        dateMedline.clear();
         break;
     case Node::Year:
-        pubDateHasYear = true;
-        beginCapture(&pubDateYear, Capture::Leading);
+        dateHasYear = true;
+        beginCapture(&dateYear, Capture::Leading);
         break;
     case Node::MedlineDate:
-        beginCapture(&pubDateMedline, Capture::Leading);
+        beginCapture(&dateMedline, Capture::Leading);
+        break;
+    case Node::BookTitle:
+        fallbacks.bookTitle = QStringLiteral("");
+        beginCapture(&fallbacks.bookTitle, Capture::Whole);
         break;
     case Node::Volume:
         beginCapture(&article().volume, Capture::Leading);
@@ -272,6 +344,11 @@ bool Reader::startElement()
         break;
     case Node::MedlinePgn:
         beginCapture(&article().pages, Capture::Leading);
+        break;
+    case Node::ELocationID:
+        idType = idTypeOf(xml.attributes().value(QLatin1StringView("EIdType")));
+        idText.clear();
+        beginCapture(&idText, Capture::Leading);
         break;
     case Node::MedlineTA:
         beginCapture(&article().journal, Capture::Leading);
@@ -302,20 +379,35 @@ bool Reader::startElement()
         beginCapture(&article().title, Capture::Whole);
         break;
     case Node::AbstractText:
-        article().abstract = QStringLiteral("");
+        beginAbstractSection();
         beginCapture(&article().abstract, Capture::Whole);
         break;
-    case Node::ArticleId: {
-        const QStringView type = xml.attributes().value(QLatin1StringView("IdType"));
-        idType = type == u"pubmed" ? IdType::PubMed : type == u"doi" ? IdType::Doi : IdType::Other;
+    case Node::ArticleId:
+        idType = idTypeOf(xml.attributes().value(QLatin1StringView("IdType")));
         idText.clear();
         beginCapture(&idText, Capture::Leading);
         break;
-    }
     default:
         break;
     }
     return true;
+}
+
+// A structured abstract reads as its sections in order, one per line, each
+// after its label ("METHODS: ..."); a section without a label, or with
+// PubMed's placeholder label, reads as its text alone.
+void Reader::beginAbstractSection()
+{
+    QString& abstract = article().abstract;
+    if (abstract.isNull())
+        abstract = QStringLiteral(""); // present, even when it holds no text
+    else
+        abstract += u'\n';
+    const QStringView label = xml.attributes().value(QLatin1StringView("Label"));
+    if (!label.isEmpty() && label != u"UNASSIGNED") {
+        abstract += label;
+        abstract += u": ";
+    }
 }
 
 void Reader::beginCapture(QString* target, Capture mode)
@@ -344,10 +436,8 @@ void Reader::endElement()
 
     switch (node) {
     case Node::PubDate:
-        if (pubDateHasYear)
-            article().year = pubDateYear;
-        else if (!pubDateMedline.isNull())
-            article().year = pubDateMedline.left(4); // "1998 Dec-1999 Jan" -> "1998"
+    case Node::BeginningDate:
+        finishDate(node);
         break;
     case Node::Author:
         finishAuthor();
@@ -355,10 +445,31 @@ void Reader::endElement()
     case Node::ArticleId:
         finishArticleId();
         break;
+    case Node::ELocationID:
+        finishELocationID();
+        break;
+    case Node::Entry:
+        finishEntry();
+        break;
     default:
         break;
     }
     frames.removeLast();
+}
+
+// The year of a date: its Year, else the start of its MedlineDate
+// ("1998 Dec-1999 Jan" -> "1998").
+void Reader::finishDate(Node node)
+{
+    QString year;
+    if (dateHasYear)
+        year = dateYear;
+    else if (!dateMedline.isNull())
+        year = dateMedline.left(4);
+    if (node == Node::PubDate)
+        article().year = year;
+    else
+        fallbacks.beginningYear = year;
 }
 
 // One author element makes one entry: "Last, Initials", "Last, ForeName"
@@ -390,6 +501,34 @@ void Reader::finishArticleId()
         fields.pubmed = idText;
     else if (idType == IdType::Doi && fields.doi.isNull())
         fields.doi = idText;
+}
+
+// An article published only online gives its article number (e0123456) as
+// an ELocationID, often beside its DOI.
+void Reader::finishELocationID()
+{
+    if (idText.isNull())
+        return;
+    QString& kept = idType == IdType::Doi ? fallbacks.eLocationDoi : fallbacks.eLocationPages;
+    if (kept.isNull())
+        kept = idText;
+}
+
+void Reader::finishEntry()
+{
+    ArticleFields& fields = article();
+    if (fields.pages.isNull())
+        fields.pages = fallbacks.eLocationPages;
+    if (fields.doi.isNull())
+        fields.doi = fallbacks.eLocationDoi;
+    if (fields.year.isNull())
+        fields.year = fallbacks.beginningYear;
+    // A book chapter is filed under its book.
+    if (!fallbacks.bookTitle.isNull()) {
+        fields.journal = fallbacks.bookTitle;
+        if (fields.title.isNull())
+            fields.title = fallbacks.bookTitle;
+    }
 }
 
 } // namespace

@@ -17,9 +17,13 @@ inline constexpr qsizetype MaxDocumentBytes = qsizetype(1) << 30; // 1 GiB
 // records nest about ten levels (a little more with MathML in an abstract).
 inline constexpr int MaxElementDepth = 256;
 
-// The fields kept of one child of PubmedArticleSet. A null QString is an
-// absent field; an element that exists but holds no text gives an empty one
-// for title and abstract.
+// The fields kept of one child of PubmedArticleSet: a journal article, or a
+// book chapter (PubmedBookArticle) filed under its book's title as journal.
+// A null QString is an absent field; an element that exists but holds no
+// text gives an empty one for title and abstract. The abstract holds every
+// section, one per line, labelled ones as "LABEL: text". Pages fall back to
+// the article number of an online-only article (an ELocationID that is not a
+// DOI), the DOI to an ELocationID of that type.
 struct ArticleFields
 {
     QString year;

@@ -35,6 +35,32 @@ TagSpan findTag(QByteArrayView text, QByteArrayView prefix, QByteArrayView name,
     return {};
 }
 
+// The children of the set that hold an article: journal articles and book
+// chapters (or whole books).
+const QByteArrayView entryNames[] = {"PubmedArticle", "PubmedBookArticle"};
+
+// The first tag at or after `from` that opens an article entry, and its name.
+TagSpan findEntry(QByteArrayView text, qsizetype from, QByteArrayView* name)
+{
+    for (;;) {
+        const qsizetype at = text.indexOf("<Pubmed", from);
+        if (at < 0)
+            return {};
+        const QByteArrayView rest = text.sliced(at + 1);
+        for (const QByteArrayView candidate : entryNames) {
+            if (rest.size() > candidate.size() && rest.startsWith(candidate) &&
+                endsTagName(rest[candidate.size()])) {
+                const qsizetype close = text.indexOf('>', at + 1 + candidate.size());
+                if (close < 0)
+                    return {};
+                *name = candidate;
+                return {at, close + 1};
+            }
+        }
+        from = at + 1;
+    }
+}
+
 } // namespace
 
 ArticleSetPieces splitArticleSet(QByteArrayView reply)
@@ -47,14 +73,15 @@ ArticleSetPieces splitArticleSet(QByteArrayView reply)
 
     qsizetype from = set.end;
     for (;;) {
-        const TagSpan open = findTag(reply, "<", "PubmedArticle", from);
+        QByteArrayView name;
+        const TagSpan open = findEntry(reply, from, &name);
         if (open.begin < 0)
             break;
         if (reply[open.end - 2] == '/') { // an empty <PubmedArticle/> holds no article
             from = open.end;
             continue;
         }
-        const TagSpan close = findTag(reply, "</", "PubmedArticle", open.end);
+        const TagSpan close = findTag(reply, "</", name, open.end);
         if (close.begin < 0)
             break;
         pieces.articles.append(reply.sliced(open.begin, close.end - open.begin));

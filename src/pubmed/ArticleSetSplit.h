@@ -14,8 +14,9 @@ struct ArticleSetPieces
     // opening tag: the XML declaration and document type exactly as received.
     // Empty when the reply has no such tag.
     QByteArrayView header;
-    // Each PubmedArticle element, opening through closing tag, in reply order.
-    // Other children of the set (PubmedBookArticle, ...) are not among them.
+    // Each PubmedArticle and PubmedBookArticle element, opening through
+    // closing tag, in reply order. Other children of the set (DeleteCitation,
+    // ...) are not among them.
     QList<QByteArrayView> articles;
 };
 

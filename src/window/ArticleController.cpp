@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -436,9 +437,50 @@ void ArticleController::openDrawer()
     abstractText->clear();
     if (!text.isEmpty()) {
         abstractText->setCurrentFont(model->articleFont());
-        abstractText->insertPlainText(text);
+        insertAbstract(text);
     }
     abstractText->moveCursor(QTextCursor::Start);
+}
+
+namespace {
+
+// The length of the section label that opens a line of a structured
+// abstract ("METHODS: ..." gives 8, through the colon); 0 when there is none.
+// PubMed's labels are in capitals.
+qsizetype labelLength(QStringView line)
+{
+    const qsizetype colon = line.indexOf(u": ");
+    if (colon <= 0 || colon > 80)
+        return 0;
+    const QStringView label = line.first(colon);
+    bool letters = false;
+    for (const QChar c : label) {
+        if (c.isLower())
+            return 0;
+        letters = letters || c.isLetter();
+    }
+    return letters ? colon + 1 : 0;
+}
+
+} // namespace
+
+// One section per line, its label in bold.
+void ArticleController::insertAbstract(const QString& text)
+{
+    QTextCursor cursor = abstractText->textCursor();
+    QTextCharFormat plain = cursor.charFormat();
+    plain.setFontWeight(QFont::Normal);
+    QTextCharFormat bold = plain;
+    bold.setFontWeight(QFont::Bold);
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = lines[i];
+        if (i > 0)
+            cursor.insertText(QStringLiteral("\n"), plain);
+        const qsizetype label = labelLength(line);
+        cursor.insertText(line.first(label).toString(), bold);
+        cursor.insertText(line.sliced(label).toString(), plain);
+    }
 }
 
 void ArticleController::updateView()

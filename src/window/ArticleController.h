@@ -100,6 +100,8 @@ private:
     static QString pdfToOpen(const ArticleRecord& record);
     void updateStatusLine();
     void applyFonts();
+    // The abstract into the drawer, the labels of its sections in bold.
+    void insertAbstract(const QString& text);
 
     AuthorJournalBrowser* AuthorJournalTab = nullptr;
     QPointer<QWidget> _mainView;

@@ -1,11 +1,13 @@
 // The library half of the import: batch and single completions on real
 // cached XML files, placing PDFs, bad input, and the request pacer.
+#include "FakeEUtilities.h"
 #include "ImportTestSupport.h"
 #include "LibraryTestSupport.h"
 #include "ScriptedPanels.h"
 
 #include "library/PMIDLibrary.h"
 #include "library/PubMedPacer.h"
+#include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
 
 #include <QElapsedTimer>
@@ -48,6 +50,9 @@ private Q_SLOTS:
     void badInputInABatchIsReportedNotSent();
     void unrequestedArticleAndMissingPDFKeepStoredPaths();
     void reimportAfterRemoval();
+    void badCachedFileIsFetchedAgain_data();
+    void badCachedFileIsFetchedAgain();
+    void bookChapterIsImported();
     void placingPDFs_data();
     void placingPDFs();
     void singlePDF_data();
@@ -146,14 +151,14 @@ void TestImport::badInputInABatchIsReportedNotSent()
     PMIDLibrary library;
     DoneRecorder done;
     home.cacheArticle("201");
-    home.cacheFile("202", "<PubmedArticleSet><PubmedArticle><MedlineCitation>"); // cut off
-    home.cacheFile("203", "");
     home.cacheArticle("204");
-    for (const QString id : {"201", "202", "203", "204"})
+    for (const QString id : {"201", "204", "0042"})
         home.pdf(home.downloads, id + ".pdf");
+    // A cached file under a name that is no PMID is never looked at.
+    home.cacheArticle("0042");
 
     // One bad term would spoil the search for every PMID of the batch.
-    const QStringList batch{"201", "202", "123.bak", "1;DROP TABLE articles", "203", "0042", "204"};
+    const QStringList batch{"201", "123.bak", "1;DROP TABLE articles", "0042", "204"};
     library.addArticlesOfPDFFiles(batch, home.downloads);
 
     // Only good, cached PMIDs reached the client, so nothing was requested.
@@ -163,14 +168,14 @@ void TestImport::badInputInABatchIsReportedNotSent()
     const QVariantMap info = done.posts.first().userInfo;
     QCOMPARE(info.value("success").toStringList(), QStringList({"201", "204"}));
     QCOMPARE(info.value("fail").toStringList(),
-             QStringList({"202", "123.bak", "1;DROP TABLE articles", "203", "0042"}));
+             QStringList({"123.bak", "1;DROP TABLE articles", "0042"}));
     QCOMPARE(done.posts.first().object.toString(), QString("204"));
-    QCOMPARE(log.lines.count("file not exist??"), 2);
 
     // The good rows are whole; nothing else was written, the table is intact.
     QCOMPARE(library.DB().numberOfAllArticles(), 2);
     QCOMPARE(filepathOf(library, "204"), home.paperFolder + "/204.pdf");
-    QVERIFY(!QFileInfo::exists(home.paperFolder + "/202.pdf"));
+    QVERIFY(!QFileInfo::exists(home.paperFolder + "/0042.pdf"));
+    QVERIFY(QFileInfo::exists(home.cacheDir + "/0042.xml"));
     QCOMPARE(linesOf(library.journalList()), QStringList{"A/Acad Med/2020: pmid 201, pmid 204"});
 }
 
@@ -229,6 +234,111 @@ void TestImport::reimportAfterRemoval()
     // The PDF copied the first time is still in the paper folder and is used.
     QCOMPARE(record->filepath, home.paperFolder + "/401.pdf");
     QCOMPARE(linesOf(library.journalList()), QStringList{"A/Acad Med/2020: pmid 401"});
+}
+
+void TestImport::badCachedFileIsFetchedAgain_data()
+{
+    QTest::addColumn<QByteArray>("bad"); // what the cache folder holds for 602
+    QTest::addColumn<bool>("single");    // one PDF, else a batch
+
+    const QByteArray cut = articleXml("602").left(articleXml("602").size() / 2);
+    const QList<std::pair<const char*, QByteArray>> files{
+        {"garbage", "\x89PNG\r\n\x1a\n not XML at all"},
+        {"cut short", cut},
+        {"empty", QByteArray()},
+        {"another PMID's article", articleXml("999")},
+        {"an error document", "<eFetchResult><ERROR>Empty result</ERROR></eFetchResult>"}};
+    for (const auto& [name, bytes] : files) {
+        QTest::addRow("batch, %s", name) << bytes << false;
+        QTest::addRow("single, %s", name) << bytes << true;
+    }
+}
+
+// Regression: a damaged cached file failed its PMID on every import.
+void TestImport::badCachedFileIsFetchedAgain()
+{
+    QFETCH(QByteArray, bad);
+    QFETCH(bool, single);
+    ImportHome home;
+    ScriptedPanelsScope panels;
+    PMIDLibrary library;
+    DoneRecorder done;
+    FakeEUtilities server;
+    QVERIFY(server.start());
+    server.addArticles({"601", "602"});
+    pubmed::setBaseUrl(server.baseUrl());
+    UserDefaults::standard().setInteger(0, "waitTimeForPubmed");
+    home.cacheArticle("601");
+    home.cacheFile("602", bad);
+    for (const QString id : {"601", "602"})
+        home.pdf(home.downloads, id + ".pdf");
+
+    if (single)
+        QVERIFY(library.addArticlePDFFile(home.downloads + "/602.pdf"));
+    else
+        QVERIFY(library.addArticlesOfPDFFiles({"601", "602"}, home.downloads));
+    QTRY_COMPARE_WITH_TIMEOUT(done.posts.size(), 1, 10000);
+
+    const QStringList imported = single ? QStringList{"602"} : QStringList{"601", "602"};
+    if (single)
+        QCOMPARE(done.posts.first().object.toString(), QString("602"));
+    else
+        QCOMPARE(done.posts.first().userInfo.value("success").toStringList(), imported);
+    QVERIFY(panels->alerts.isEmpty());
+    QCOMPARE(library.DB().numberOfAllArticles(), imported.size());
+    QCOMPARE(filepathOf(library, "602"), home.paperFolder + "/602.pdf");
+    QCOMPARE(recordOf(library, "602")->journal, QString("Cryobiology"));
+
+    // Only 602 was asked for; its new file reads as its article.
+    QCOMPARE(server.searches().size(), 1);
+    QVERIFY(server.searches().first().target.contains("602%5BUID%5D"));
+    QVERIFY(!server.searches().first().target.contains("601"));
+    QCOMPARE(server.fetches().size(), 1);
+    PubMedXML reader;
+    QVERIFY(reader.openFile("602", home.cacheDir));
+    QCOMPARE(reader.pubmed(), QString("602"));
+
+    // The bad file was set aside, whole, never deleted.
+    const QStringList aside =
+        QDir(home.cacheDir).entryList({"602.xml.*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(home.cacheDir + "/" + aside.first()), bad);
+}
+
+// Regression: a book chapter was refused as having no PubMed ID.
+void TestImport::bookChapterIsImported()
+{
+    ImportHome home;
+    ScriptedPanelsScope panels;
+    PMIDLibrary library;
+    DoneRecorder done;
+    const QByteArray reply = fixtureBytes("pubmed/books.xml");
+    QCOMPARE(
+        pubmed::writeToFilesFromXMLData(reply, home.cacheDir, {"9000002", "9000003"}, {}).success,
+        QStringList({"9000001", "9000002", "9000003"}));
+    for (const QString id : {"9000002", "9000003"})
+        home.pdf(home.downloads, id + ".pdf");
+
+    library.addArticlesOfPDFFiles({"9000002", "9000003"}, home.downloads);
+
+    QCOMPARE(done.posts.size(), 1);
+    QCOMPARE(done.posts.first().userInfo.value("success").toStringList(),
+             QStringList({"9000002", "9000003"}));
+    QVERIFY(library.pacer().requestTimes().isEmpty());
+    const auto chapter = recordOf(library, "9000002");
+    QVERIFY(chapter);
+    QCOMPARE(chapter->title, QString("Example Syndrome"));
+    QCOMPARE(chapter->journal, QStringLiteral("GeneReviews\u00ae"));
+    QCOMPARE(chapter->year, QString("1993"));
+    QCOMPARE(chapter->authors, QString("Writer, WB, Author, A"));
+    QVERIFY(library.DB()
+                .abstract(pmid("9000002"))
+                .startsWith("CLINICAL CHARACTERISTICS: Example syndrome is rare.\nDIAGNOSIS"));
+    QCOMPARE(chapter->filepath, home.paperFolder + "/9000002.pdf");
+    QCOMPARE(recordOf(library, "9000003")->year, QString("2017"));
+    QVERIFY(linesOf(library.journalList()).contains("S/StatPearls/2017: pmid 9000003"));
+    QVERIFY(linesOf(library.authorList()).contains("W/Writer, WB/1993: pmid 9000002"));
+    QVERIFY(!linesOf(library.authorList()).join(u'|').contains("Editor"));
 }
 
 void TestImport::placingPDFs_data()

@@ -470,8 +470,10 @@ void TestEUtilities::listAgainstMisbehavingServer_data()
     QTest::newRow("fetch: an article nobody asked for")
         << ListCase{.rules = {Rule{Endpoint::Fetch, Misbehaviour::None, 1, {}, {"999"}, false}},
                     .success = {"123", "456", "789", "999"}};
-    QTest::newRow("fetch: a book article in the set") << ListCase{
-        .rules = {Rule{Endpoint::Fetch, Misbehaviour::None, 1, {}, {}, true}}, .success = all};
+    // A book chapter is an article: written and listed in reply order.
+    QTest::newRow("fetch: a book article in the set")
+        << ListCase{.rules = {Rule{Endpoint::Fetch, Misbehaviour::None, 1, {}, {}, true}},
+                    .success = {"123", "20301295", "456", "789"}};
 }
 
 void TestEUtilities::listAgainstMisbehavingServer()
@@ -502,9 +504,14 @@ void TestEUtilities::listAgainstMisbehavingServer()
         if (c.alerts)
             verifyNetworkAlert(scripted().alerts.last());
         QCOMPARE(filesIn(folder.path()), xmlNames(c.success));
-        for (const QString& pmid : c.success)
+        for (const QString& pmid : c.success) {
+            if (pmid == u"20301295") { // the book article of FakeEUtilities
+                verifyReadsAs(folder.path(), pmid);
+                continue;
+            }
             QCOMPARE(readAll(folder.path() + "/" + pmid + ".xml"),
                      expectedArticleFile(pmid, layout));
+        }
         // Qt re-sends a request once when the connection closes before any reply.
         const int searchesMade = server->searches().size() - searchesBefore;
         const int fetchesMade = server->fetches().size() - fetchesBefore;

@@ -40,7 +40,8 @@ void verifyArticleFile(const QString& directory, const QString& pmid, const QByt
     const QByteArray setTag = "<PubmedArticleSet>";
     const QByteArray header = reply.left(reply.indexOf(setTag) + setTag.size());
     QCOMPARE(bytes, header + article + "\n</PubmedArticleSet>\n");
-    QVERIFY(bytes.contains("<PubmedArticleSet><PubmedArticle>"));
+    QVERIFY(bytes.contains("<PubmedArticleSet><PubmedArticle>") ||
+            bytes.contains("<PubmedArticleSet><PubmedBookArticle>"));
 
     PubMedXML reader;
     QVERIFY(reader.openFile(pmid, directory));
@@ -48,6 +49,9 @@ void verifyArticleFile(const QString& directory, const QString& pmid, const QByt
     QCOMPARE(reader.pubmed(), pmid);
     QCOMPARE(reader.parseAllArticle().size(), 1);
 }
+
+// The book article FakeEUtilities can put into a reply.
+const QString bookPMID = QStringLiteral("20301295");
 
 } // namespace
 
@@ -245,11 +249,16 @@ void TestEUtilitiesReplies::splitByTags_data()
     QTest::newRow("blank lines between")
         << "<PubmedArticleSet>\n" + a + "\n\n\n" + b + "\n\n</PubmedArticleSet>\n"
         << QByteArray("<PubmedArticleSet>") << QByteArrayList{a, b};
+    // Regression: book chapters were left out of the cache, so never imported.
     QTest::newRow("book article between")
         << "<PubmedArticleSet>" + a + book + b + "</PubmedArticleSet>"
-        << QByteArray("<PubmedArticleSet>") << QByteArrayList{a, b};
+        << QByteArray("<PubmedArticleSet>") << QByteArrayList{a, book, b};
     QTest::newRow("book article first")
         << "<PubmedArticleSet>\n" + book + "\n" + a + "\n</PubmedArticleSet>"
+        << QByteArray("<PubmedArticleSet>") << QByteArrayList{book, a};
+    QTest::newRow("other children of the set left out")
+        << "<PubmedArticleSet><PubmedArticleX/>" + a +
+               "<DeleteCitation><PMID>5</PMID></DeleteCitation></PubmedArticleSet>"
         << QByteArray("<PubmedArticleSet>") << QByteArrayList{a};
     QTest::newRow("attributes on the tags")
         << QByteArray("<PubmedArticleSet xmlns:m=\"x\"><PubmedArticle id=\"q\"><PMID>4</PMID>"
@@ -290,6 +299,10 @@ void TestEUtilitiesReplies::realRepliesSplitIntoArticles_data()
         << "ncbi/Eutils-JSON__efetch.pubmed.xml" << QStringList{"17284678", "9997"};
     QTest::newRow("indented 2018, one article")
         << "ncbi/biopython__pubmed4.xml" << QStringList{"27797938"};
+    QTest::newRow("a whole book") << "ncbi/Eutils-JSON__efetch.pubmedbook.xml"
+                                  << QStringList{"20301295"};
+    QTest::newRow("an article, then book chapters")
+        << "pubmed/books.xml" << QStringList{"9000001", "9000002", "9000003"};
 }
 
 void TestEUtilitiesReplies::realRepliesSplitIntoArticles()
@@ -334,9 +347,10 @@ void TestEUtilitiesReplies::requestedAgainstReply_data()
     QTest::newRow("reply order, unrequested written")
         << QStringList{"789", "999", "123"} << false << QStringList{"123", "789"} << QStringList{}
         << QStringList{"789", "999", "123"} << QStringList{};
-    QTest::newRow("book article neither written nor glued")
+    // The book article (PMID 20301295) follows the first article.
+    QTest::newRow("book article written, not glued")
         << QStringList{"123", "789"} << true << QStringList{"123", "789"} << QStringList{}
-        << QStringList{"123", "789"} << QStringList{};
+        << QStringList{"123", bookPMID, "789"} << QStringList{};
     // A PMID listed once even when the reply repeats it or it was cached.
     QTest::newRow("no duplicates in success")
         << QStringList{"123", "123", "456"} << false << QStringList{"123", "456"}
@@ -366,10 +380,18 @@ void TestEUtilitiesReplies::requestedAgainstReply()
         for (const QString& pmid : inReply)
             if (!written.contains(pmid + ".xml"))
                 written << pmid + ".xml";
+        if (bookArticle)
+            written << bookPMID + ".xml";
         written.sort();
         QCOMPARE(filesIn(cache.path()), written);
         for (const QString& pmid : inReply)
             verifyArticleFile(cache.path(), pmid, reply, FakeEUtilities::makeArticle(pmid, layout));
+        if (bookArticle) {
+            const eutils::ArticleSetPieces pieces = eutils::splitArticleSet(reply);
+            QCOMPARE(pieces.articles.size(), inReply.size() + 1);
+            verifyArticleFile(cache.path(), bookPMID, reply, pieces.articles[1].toByteArray());
+            QVERIFY(pieces.articles[1].startsWith("<PubmedBookArticle>"));
+        }
     }
 }
 

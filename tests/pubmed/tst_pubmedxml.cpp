@@ -112,6 +112,12 @@ private Q_SLOTS:
     void recordKeys();
     void elementText_data();
     void elementText();
+    void abstractSections_data();
+    void abstractSections();
+    void pagesAndDoi_data();
+    void pagesAndDoi();
+    void bookAuthors_data();
+    void bookAuthors();
     void authorEntries_data();
     void authorEntries();
     void badInput_data();
@@ -158,7 +164,7 @@ void TestPubMedXML::articleFields_data()
         .authorCount = 6,
         .firstAuthor = "Casieri, C",
         .lastAuthor = "De Luca, F"};
-    // Only the first of four labelled AbstractText elements.
+    // Every one of four labelled AbstractText elements, each on its own line.
     QTest::newRow("markup in title, structured abstract") << ArticleExpectation{
         .source = "ncbi/biopython__pubmed4.xml",
         .pubmed = "27797938",
@@ -169,11 +175,16 @@ void TestPubMedXML::articleFields_data()
         .journal = "Gut",
         .title = "Leucocyte telomere length, genetic variants at the TERT gene region and risk of "
                  "pancreatic cancer.",
-        .abstractStart = "Telomere shortening occurs as an early event in pancreatic "
+        .abstractStart = "OBJECTIVE: Telomere shortening occurs as an early event in pancreatic "
                          "tumorigenesis, and genetic variants at the telomerase reverse "
-                         "transcriptase (TERT) gene region",
-        .abstractEnd = "subsequent risk of pancreatic cancer.",
-        .abstractLength = 331,
+                         "transcriptase (TERT) gene region have been associated with pancreatic "
+                         "cancer risk. However, it is unknown whether prediagnostic leucocyte "
+                         "telomere length is associated with subsequent risk of pancreatic "
+                         "cancer.\nDESIGN: We measured",
+        .abstractEnd = ".\nCONCLUSIONS: Prediagnostic leucocyte telomere length and genetic "
+                       "variants at the TERT gene region were associated with risk of "
+                       "pancreatic cancer.",
+        .abstractLength = 1755,
         .authorCount = 22,
         .firstAuthor = "Bao, Y",
         .lastAuthor = "Wolpin, BM",
@@ -264,7 +275,7 @@ void TestPubMedXML::articleFields_data()
         .lastAuthor = "Zambianchi, JK",
         .doi = "10.1088/1361-6560/acd48e"};
 
-    QTest::newRow("MedlineDate, mixed authors, several AbstractText")
+    QTest::newRow("MedlineDate, mixed authors, labelled sections")
         << ArticleExpectation{.source = "pubmed/three-articles.xml",
                               .pubmed = "1001",
                               .year = "1998",
@@ -273,9 +284,10 @@ void TestPubMedXML::articleFields_data()
                               .pages = "101-9",
                               .journal = "J Test",
                               .title = "First article.",
-                              .abstractStart = "Only this part.",
-                              .abstractEnd = "Only this part.",
-                              .abstractLength = 15,
+                              .abstractStart = "BACKGROUND: Why this study.\nMETHODS: How it "
+                                               "was done.\nRESULTS: What it found.",
+                              .abstractEnd = "RESULTS: What it found.",
+                              .abstractLength = 77,
                               .authorCount = 5,
                               .firstAuthor = "Smith, JA",
                               .lastAuthor = "Artino, AR",
@@ -317,6 +329,62 @@ void TestPubMedXML::articleFields_data()
         .firstAuthor = QStringLiteral("M\u00fcller, J"),
         .lastAuthor = "O'Brien, A",
         .doi = "10.1000/a&b"};
+
+    // No Pagination: the article number stands for the pages; the DOI only
+    // in an ELocationID.
+    QTest::newRow("online only, article number as pages")
+        << ArticleExpectation{.source = "pubmed/books.xml",
+                              .pubmed = "9000001",
+                              .year = "2024",
+                              .volume = "19",
+                              .number = "5",
+                              .pages = "e0300001",
+                              .journal = "Open J",
+                              .title = "An article published only online.",
+                              .abstractStart = "It has an article number instead of pages.",
+                              .abstractEnd = "instead of pages.",
+                              .abstractLength = 42,
+                              .authorCount = 1,
+                              .firstAuthor = "Online, O",
+                              .lastAuthor = "Online, O",
+                              .doi = "10.1000/journal.pone.9000001"};
+    // Regression: book chapters were records without a PMID, so never imported.
+    QTest::newRow("book chapter: its authors, not the book's editors") << ArticleExpectation{
+        .source = "pubmed/books.xml",
+        .index = 1,
+        .pubmed = "9000002",
+        .year = "1993",
+        .journal = "GeneReviews®",
+        .title = "Example Syndrome",
+        .abstractStart = "CLINICAL CHARACTERISTICS: Example syndrome is rare.\nDIAGNOSIS/TESTING: "
+                         "The diagnosis is molecular.\nGENETIC COUNSELING: ",
+        .abstractEnd = "COUNSELING: Inheritance is autosomal dominant.",
+        .abstractLength = 153,
+        .authorCount = 2,
+        .firstAuthor = "Writer, WB",
+        .lastAuthor = "Author, A"};
+    QTest::newRow("book chapter dated by its book's beginning, DOI")
+        << ArticleExpectation{.source = "pubmed/books.xml",
+                              .index = 2,
+                              .pubmed = "9000003",
+                              .year = "2017",
+                              .journal = "StatPearls",
+                              .title = "Example Fracture",
+                              .abstractStart = "A fracture of the example bone.",
+                              .abstractEnd = "A fracture of the example bone.",
+                              .abstractLength = 31,
+                              .authorCount = 1,
+                              .firstAuthor = "Bone, B",
+                              .lastAuthor = "Bone, B"};
+    QTest::newRow("whole book: titled by its book title, editors only") << ArticleExpectation{
+        .source = "ncbi/Eutils-JSON__efetch.pubmedbook.xml",
+        .pubmed = "20301295",
+        .year = "1993",
+        .journal = QStringLiteral("GeneReviews™"),
+        .title = QStringLiteral("GeneReviews™"),
+        .abstractStart = "GeneReviews are expert-authored, peer-reviewed disease descriptions",
+        .abstractEnd = "Illustrated Glossary of genetic counseling and testing terms.",
+        .abstractLength = 1206};
 }
 
 void TestPubMedXML::articleFields()
@@ -433,8 +501,10 @@ void TestPubMedXML::setShapes_data()
         << "ncbi/Eutils-JSON__efetch.pubmed.xml" << QStringList{"17284678", "9997"};
     QTest::newRow("three articles in document order")
         << "pubmed/three-articles.xml" << QStringList{"1001", "1002", "1003"};
-    // A book article has no PubmedData: every field is absent, the record stays.
-    QTest::newRow("book article") << "ncbi/Eutils-JSON__efetch.pubmedbook.xml" << QStringList{""};
+    QTest::newRow("book article") << "ncbi/Eutils-JSON__efetch.pubmedbook.xml"
+                                  << QStringList{"20301295"};
+    QTest::newRow("an article, then book chapters")
+        << "pubmed/books.xml" << QStringList{"9000001", "9000002", "9000003"};
     QTest::newRow("MEDLINE sample, no PubmedData") << "medline-sample" << QStringList(88, "");
     QTest::newRow("empty set") << "ncbi/metapub__37909814.xml" << QStringList();
 }
@@ -486,10 +556,11 @@ void TestPubMedXML::recordKeys_data()
                             "</JournalIssue></Journal><ArticleTitle>T</ArticleTitle>")
         << QStringList{"year", "title"} << QStringList{"year", "title", "authors"}
         << QStringList{"year", "title", "authors"};
-    QTest::newRow("book article") << fixtureBytes(
-                                         QStringLiteral("ncbi/Eutils-JSON__efetch.pubmedbook.xml"))
-                                  << QStringList() << QStringList{"authors"}
-                                  << QStringList{"authors"};
+    QTest::newRow("book article")
+        << fixtureBytes(QStringLiteral("ncbi/Eutils-JSON__efetch.pubmedbook.xml"))
+        << QStringList{"year", "journal", "title"}
+        << QStringList{"year", "journal", "title", "abstract", "pubmed", "authors"}
+        << QStringList{"year", "journal", "authors", "title", "abstract", "pubmed"};
     QTest::newRow("empty set") << fixtureBytes(QStringLiteral("ncbi/metapub__37909814.xml"))
                                << QStringList() << QStringList{"authors"} << QStringList();
 }
@@ -562,6 +633,150 @@ void TestPubMedXML::elementText()
     // An element without text is present with empty text.
     QVERIFY(!reader.title().isNull());
     QVERIFY(!reader.abstract().isNull());
+}
+
+void TestPubMedXML::abstractSections_data()
+{
+    QTest::addColumn<QByteArray>("abstract"); // the content of Abstract
+    QTest::addColumn<QString>("text");        // null: no abstract
+
+    QTest::newRow("one section without a label")
+        << QByteArray("<AbstractText>Plain.</AbstractText>") << "Plain.";
+    QTest::newRow("labelled sections, one per line")
+        << QByteArray("<AbstractText Label=\"AIMS\" NlmCategory=\"OBJECTIVE\">To test."
+                      "</AbstractText><AbstractText Label=\"RESULTS\" NlmCategory=\"RESULTS\">"
+                      "It <i>works</i>.</AbstractText>")
+        << "AIMS: To test.\nRESULTS: It works.";
+    QTest::newRow("placeholder and empty labels read as the text alone")
+        << QByteArray("<AbstractText Label=\"UNASSIGNED\">First.</AbstractText>\n"
+                      "<AbstractText Label=\"\">Second.</AbstractText>\n"
+                      "<AbstractText Label=\"BACKGROUND\">Third.</AbstractText>")
+        << "First.\nSecond.\nBACKGROUND: Third.";
+    QTest::newRow("references in a label and its text")
+        << QByteArray("<AbstractText Label=\"AIMS &amp; SCOPE\">A &lt; B</AbstractText>")
+        << "AIMS & SCOPE: A < B";
+    QTest::newRow("an empty section keeps its place")
+        << QByteArray("<AbstractText>One.</AbstractText><AbstractText/>"
+                      "<AbstractText>Three.</AbstractText>")
+        << "One.\n\nThree.";
+    QTest::newRow("copyright is not part of it")
+        << QByteArray("<AbstractText>Text.</AbstractText>"
+                      "<CopyrightInformation>(c) Someone.</CopyrightInformation>")
+        << "Text.";
+    QTest::newRow("no sections") << QByteArray("<CopyrightInformation>(c)</CopyrightInformation>")
+                                 << QString();
+}
+
+void TestPubMedXML::abstractSections()
+{
+    QFETCH(QByteArray, abstract);
+    QFETCH(QString, text);
+
+    PubMedXML reader;
+    reader.setData(
+        replyWithArticle("<ArticleTitle>T</ArticleTitle><Abstract>" + abstract + "</Abstract>"));
+    QCOMPARE(reader.abstract(), text);
+    QCOMPARE(reader.abstract().isNull(), text.isNull());
+    const QList<PubMedRecord> records = reader.parseAllArticle();
+    QCOMPARE(records.size(), 1);
+    verifyField(records[0], QStringLiteral("abstract"), text);
+    verifyField(reader.parseAll(), QStringLiteral("abstract"), text);
+}
+
+// Pages from MedlinePgn, else the first ELocationID that is not a DOI; the
+// DOI from ArticleIdList, else an ELocationID of that type.
+void TestPubMedXML::pagesAndDoi_data()
+{
+    QTest::addColumn<QByteArray>("locations"); // Pagination and ELocationID elements
+    QTest::addColumn<QByteArray>("ids");       // the content of ArticleIdList
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QString>("doi");
+
+    const QByteArray eDoi = "<ELocationID EIdType=\"doi\" ValidYN=\"Y\">10.1/e</ELocationID>";
+    const QByteArray ePii = "<ELocationID EIdType=\"pii\" ValidYN=\"Y\">e0123456</ELocationID>";
+    const QByteArray idDoi = "<ArticleId IdType=\"doi\">10.1/id</ArticleId>";
+    const QByteArray pgn = "<Pagination><MedlinePgn>1-9</MedlinePgn></Pagination>";
+
+    QTest::newRow("MedlinePgn wins over an article number") << pgn + eDoi + ePii << idDoi << "1-9"
+                                                            << "10.1/id";
+    QTest::newRow("article number after the DOI") << eDoi + ePii << idDoi << "e0123456"
+                                                  << "10.1/id";
+    QTest::newRow("DOI only as an ELocationID")
+        << eDoi + ePii << QByteArray("<ArticleId IdType=\"pubmed\">1</ArticleId>") << "e0123456"
+        << "10.1/e";
+    QTest::newRow("first of two article numbers")
+        << QByteArray("<ELocationID EIdType=\"pii\">e1</ELocationID>"
+                      "<ELocationID EIdType=\"pii\">S2</ELocationID>")
+        << QByteArray() << "e1" << QString();
+    QTest::newRow("empty MedlinePgn and empty ELocationID left aside")
+        << QByteArray("<Pagination><MedlinePgn/></Pagination>"
+                      "<ELocationID EIdType=\"pii\"></ELocationID>") +
+               ePii
+        << QByteArray() << "e0123456" << QString();
+    QTest::newRow("a DOI is never the pages") << eDoi << QByteArray() << QString() << "10.1/e";
+    QTest::newRow("neither") << QByteArray() << QByteArray() << QString() << QString();
+}
+
+void TestPubMedXML::pagesAndDoi()
+{
+    QFETCH(QByteArray, locations);
+    QFETCH(QByteArray, ids);
+    QFETCH(QString, pages);
+    QFETCH(QString, doi);
+
+    PubMedXML reader;
+    reader.setData("<PubmedArticleSet><PubmedArticle><MedlineCitation><PMID>1</PMID><Article>"
+                   "<ArticleTitle>T</ArticleTitle>" +
+                   locations + "</Article></MedlineCitation><PubmedData><ArticleIdList>" + ids +
+                   "</ArticleIdList></PubmedData></PubmedArticle></PubmedArticleSet>");
+    QVERIFY(reader.isValid());
+    QCOMPARE(reader.pages(), pages);
+    QCOMPARE(reader.pages().isNull(), pages.isNull());
+    QCOMPARE(reader.doi(), doi);
+    QCOMPARE(reader.doi().isNull(), doi.isNull());
+    verifyField(reader.parseAllArticle().value(0), QStringLiteral("pages"), pages);
+}
+
+// A book's authors are those of its chapter, else of the book; its editors
+// never are.
+void TestPubMedXML::bookAuthors_data()
+{
+    QTest::addColumn<QByteArray>("bookLists");    // AuthorList elements inside Book
+    QTest::addColumn<QByteArray>("chapterLists"); // AuthorList elements inside BookDocument
+    QTest::addColumn<QStringList>("authors");     // empty: no author list
+
+    const auto list = [](const char* type, const char* lastName) -> QByteArray {
+        const QByteArray typeAttribute = type ? QByteArray(" Type=\"") + type + "\"" : QByteArray();
+        return "<AuthorList" + typeAttribute + "><Author><LastName>" + lastName +
+               "</LastName><Initials>X</Initials></Author></AuthorList>";
+    };
+    QTest::newRow("editors only") << list("editors", "Ed") << QByteArray() << QStringList();
+    QTest::newRow("the book's authors") << list("editors", "Ed") + list("authors", "Bookman")
+                                        << QByteArray() << QStringList{"Bookman, X"};
+    QTest::newRow("the chapter's authors before the book's")
+        << list("authors", "Bookman") << list("authors", "Chapman") << QStringList{"Chapman, X"};
+    QTest::newRow("chapter editors, then authors")
+        << QByteArray() << list("editors", "Ed") + list("authors", "Chapman")
+        << QStringList{"Chapman, X"};
+    QTest::newRow("a list of no type") << QByteArray() << list(nullptr, "Nobody") << QStringList();
+}
+
+void TestPubMedXML::bookAuthors()
+{
+    QFETCH(QByteArray, bookLists);
+    QFETCH(QByteArray, chapterLists);
+    QFETCH(QStringList, authors);
+
+    PubMedXML reader;
+    reader.setData("<PubmedArticleSet><PubmedBookArticle><BookDocument><PMID>5</PMID><Book>"
+                   "<BookTitle>B</BookTitle>" +
+                   bookLists + "</Book><ArticleTitle>C</ArticleTitle>" + chapterLists +
+                   "</BookDocument></PubmedBookArticle></PubmedArticleSet>");
+    QVERIFY(reader.isValid());
+    QCOMPARE(reader.authors().has_value(), !authors.isEmpty());
+    QCOMPARE(reader.authors().value_or(QStringList()), authors);
+    QCOMPARE(reader.title(), QString("C"));
+    QCOMPARE(reader.journal(), QString("B"));
 }
 
 void TestPubMedXML::authorEntries_data()

@@ -563,13 +563,17 @@ void TestImportFlow::pubMedResultsWithoutPDF()
     QCOMPARE(run.status(), QString("3 articles are being imported"));
     QTRY_VERIFY_WITH_TIMEOUT(!run.busy(), 10000);
     QVERIFY(done.posts.isEmpty());
-    QCOMPARE(Server::terms(server.fake.searches().value(0)), QStringList{"32"});
+    // 33's cached file is unreadable: set aside and asked for again.
+    QCOMPARE(Server::terms(server.fake.searches().value(0)), QStringList({"33", "32"}));
     QCOMPARE(filepathOf(run.library(), "32"), QString("none"));
     // Already in the library with its PDF: the PDF is kept.
     QCOMPARE(filepathOf(run.library(), "31"), home.paperFolder + "/31.pdf");
-    // Unreadable: skipped, the rest still imported and the display stopped.
+    // Unknown to PubMed: skipped, the rest still imported and the display stopped.
     QCOMPARE(filepathOf(run.library(), "33"), QString("<no row>"));
-    QVERIFY(log.lines.contains("file not exist??"));
+    QCOMPARE(QDir(home.cacheDir).entryList({"33.xml.*"}, QDir::Files).size(), 1);
+    QVERIFY(std::any_of(log.lines.cbegin(), log.lines.cend(), [](const QString& line) {
+        return line.startsWith("the cached XML file of 33 is unreadable; moved to");
+    }));
     QCOMPARE(favoriteKeys(home.preferenceDir, 0), pmidKeys({"31", "32"}));
     QCOMPARE(run.row(), 2);
     QCOMPARE(run.status(), QString());

@@ -20,7 +20,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -207,6 +209,7 @@ private Q_SLOTS:
     void webAddresses();
     void removeAndInfo();
     void drawerShowsAbstract();
+    void drawerShowsSectionLabelsInBold();
     void collapseTwiceExpandOnce();
     void launchAndShutdown();
     void preferencesChanged();
@@ -531,6 +534,33 @@ void ArticleControllerTest::drawerShowsAbstract()
     QTest::keyClick(f.view(), pubmedRow == 0 ? Qt::Key_Down : Qt::Key_Up);
     QCOMPARE(f.model()->record(f.view()->selectedRow()).key(), user);
     QCOMPARE(f.controller->abstractTextView()->toPlainText(), QString());
+}
+
+// A structured abstract shows every section on its own line, labels in bold.
+void ArticleControllerTest::drawerShowsSectionLabelsInBold()
+{
+    Fixture f;
+    const ArticleKey structured = f.addPubMed("ncbi/biopython__pubmed4.xml", "27797938", "none");
+    f.start();
+    f.show();
+    QDockWidget drawer;
+    f.controller->setDrawer(&drawer);
+    f.controller->showArticles(QList<ArticleKey>{structured});
+    QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, Qt::NoModifier, f.centreOfRow(0));
+
+    QTextDocument* document = f.controller->abstractTextView()->document();
+    QCOMPARE(document->blockCount(), 4);
+    const QStringList labels{"OBJECTIVE:", "DESIGN:", "RESULTS:", "CONCLUSIONS:"};
+    for (int i = 0; i < 4; ++i) {
+        const QTextBlock block = document->findBlockByNumber(i);
+        QVERIFY2(block.text().startsWith(labels[i] + " "), qPrintable(block.text()));
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::NextCharacter); // inside the label
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+        cursor.setPosition(block.position() + int(labels[i].size()) + 2); // inside the text
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Normal));
+    }
+    QVERIFY(document->toPlainText().endsWith("associated with risk of pancreatic cancer."));
 }
 
 void ArticleControllerTest::collapseTwiceExpandOnce()
