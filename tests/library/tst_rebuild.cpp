@@ -8,6 +8,7 @@
 #include "store/accessDB.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -189,6 +190,17 @@ qsizetype checkRecovered(PMIDLibrary& library, const ImportHome& home, const Mar
 
 } // namespace
 
+// A real record under another PMID: its first article's PMID replaced
+// wherever it stands, as a cached file for that PMID holds it.
+QByteArray renumbered(QByteArray xml, const QString& pmid)
+{
+    static const QRegularExpression first(QStringLiteral("<PMID[^>]*>([0-9]+)</PMID>"));
+    const QString original = first.match(QString::fromUtf8(xml)).captured(1);
+    if (original.isEmpty())
+        qFatal("the record has no PMID");
+    return xml.replace(original.toUtf8(), pmid.toUtf8());
+}
+
 class TestRebuild : public QObject
 {
     Q_OBJECT
@@ -223,14 +235,14 @@ void TestRebuild::lostLibraryFileIsRebuiltAsImported()
         QStringList pmids;
         for (int i = 0; i < fixtures.size(); ++i) {
             const QString pmid = QString::number(301 + i);
-            home.cacheFile(pmid, fixtureBytes("ncbi/" + fixtures.at(i)));
+            home.cacheFile(pmid, renumbered(fixtureBytes("ncbi/" + fixtures.at(i)), pmid));
             home.pdf(home.downloads, pmid + ".pdf");
             pmids.append(pmid);
         }
         QVERIFY(library.addArticlesOfPDFFiles(pmids, home.downloads));
         addUserArticle(library, "7", "Doe, B, Roe, C", "Own Notes", "2021");
         // A live row whose XML file is gone: filed from its row.
-        home.cacheFile("398", fixtureBytes("ncbi/biopython__pubmed2.xml"));
+        home.cacheFile("398", renumbered(fixtureBytes("ncbi/biopython__pubmed2.xml"), "398"));
         insertRowFromCache(library, home, "398");
         QVERIFY(QFile::remove(home.cacheDir + "/398.xml"));
         const ArticleRecord row = library.DB().articleInformationOfArticleIDs({pmid("398")}).at(0);
