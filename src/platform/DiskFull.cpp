@@ -19,16 +19,13 @@ bool& toldThisRun()
 void tellUser(const QString& path)
 {
     const QFileInfo file(path);
-    Alert alert;
-    alert.style = Alert::Style::Warning;
-    alert.message = QStringLiteral("The disk is full");
-    alert.informativeText =
+    Panels::tell(
+        Alert::Style::Warning, QStringLiteral("The disk is full"),
         QStringLiteral("Olvane could not save \"%1\" in the folder \"%2\" because the disk "
                        "holding it is full. Nothing was lost: the files already in that folder "
                        "were kept as they were. Free some space so that Olvane can save its "
                        "changes; it does not warn again until it is started anew.")
-            .arg(file.fileName(), file.absolutePath());
-    Panels::shared().runAlert(alert);
+            .arg(file.fileName(), file.absolutePath()));
 }
 
 } // namespace

@@ -38,6 +38,15 @@ Panels& Panels::shared()
     return *installed();
 }
 
+void Panels::tell(Alert::Style style, const QString& message, const QString& informativeText)
+{
+    Alert alert;
+    alert.style = style;
+    alert.message = message;
+    alert.informativeText = informativeText;
+    shared().runAlert(alert);
+}
+
 std::unique_ptr<Panels> Panels::install(std::unique_ptr<Panels> panels)
 {
     if (!panels)

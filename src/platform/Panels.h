@@ -67,4 +67,8 @@ public:
     static Panels& shared();
     // Installs `panels` and returns the previous implementation.
     static std::unique_ptr<Panels> install(std::unique_ptr<Panels> panels);
+
+    // Tells the user something through the installed panels: an alert whose
+    // only button is "OK", waited for.
+    static void tell(Alert::Style style, const QString& message, const QString& informativeText);
 };

@@ -254,15 +254,10 @@ void SourceController::importPubMedArticlesInfomation(std::optional<MultiArticle
 void SourceController::tellImportNotSaved(const QString& why) const
 {
     const QString database = PMIDlib ? PMIDlib->DB().databasePath() : QString();
-    Alert alert;
-    alert.style = Alert::Style::Critical;
-    alert.message = tr("The articles could not be imported.");
-    alert.informativeText =
-        tr("The database %1 could not be written (%2). Nothing was imported, and the library "
-           "is as it was before. Try again once the file can be written.")
-            .arg(database, why.isEmpty() ? tr("unknown error") : why);
-    alert.defaultButton = QStringLiteral("OK");
-    Panels::shared().runAlert(alert);
+    Panels::tell(Alert::Style::Critical, tr("The articles could not be imported."),
+                 tr("The database %1 could not be written (%2). Nothing was imported, and the "
+                    "library is as it was before. Try again once the file can be written.")
+                     .arg(database, why.isEmpty() ? tr("unknown error") : why));
 }
 
 void SourceController::importArticleDone(const Notification& notification)

@@ -199,13 +199,9 @@ void SourceController::removeArticle(const Notification& notification)
     if (Panels::shared().runAlert(alert) != AlertResponse::Alternate)
         return;
     if (!PMIDlib->deleteArticle(*key)) {
-        Alert failed;
-        failed.style = Alert::Style::Critical;
-        failed.message = tr("The article could not be deleted.");
-        failed.informativeText = tr("The database %1 could not be written (%2).")
-                                     .arg(PMIDlib->DB().databasePath(), PMIDlib->DB().lastError());
-        failed.defaultButton = QStringLiteral("OK");
-        Panels::shared().runAlert(failed);
+        Panels::tell(Alert::Style::Critical, tr("The article could not be deleted."),
+                     tr("The database %1 could not be written (%2).")
+                         .arg(PMIDlib->DB().databasePath(), PMIDlib->DB().lastError()));
         return;
     }
     _favorite->removeArticleFromAllFavorites({*key});

@@ -216,16 +216,13 @@ qsizetype rebuildFromCache(accessDB& db, const QSet<QString>& haveRow, const QSt
 
 void tellNotMoved(const QString& path, const QString& damage)
 {
-    Alert alert;
-    alert.style = Alert::Style::Critical;
-    alert.message = QStringLiteral("Olvane's article database is damaged");
-    alert.informativeText =
+    Panels::tell(
+        Alert::Style::Critical, QStringLiteral("Olvane's article database is damaged"),
         QStringLiteral("The file \"%1\" cannot be used: %2. It could not be moved aside either, "
                        "so Olvane leaves it untouched and shows no articles while it runs; "
                        "nothing can be saved to the database. Move the file away and start "
                        "Olvane again to rebuild your library from it.")
-            .arg(path, damage);
-    Panels::shared().runAlert(alert);
+            .arg(path, damage));
 }
 
 void tellRecovered(const QString& path, const QString& damage,

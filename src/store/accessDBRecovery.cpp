@@ -58,16 +58,13 @@ QString damageMarkerPath(const QString& dbPath)
 
 void tellDamagedWhileRunning(const QString& path, const QString& sqliteText)
 {
-    Alert alert;
-    alert.style = Alert::Style::Critical;
-    alert.message = QStringLiteral("Olvane's article database is damaged");
-    alert.informativeText =
+    Panels::tell(
+        Alert::Style::Critical, QStringLiteral("Olvane's article database is damaged"),
         QStringLiteral("Reading the file \"%1\" failed: %2. Some articles may be missing, and "
                        "changes may not be saved. Quit Olvane and start it again: it will keep "
                        "the damaged file aside and rebuild your library from what survives of "
                        "it and from the PubMed records in the cache folder.")
-            .arg(path, sqliteText);
-    Panels::shared().runAlert(alert);
+            .arg(path, sqliteText));
 }
 
 } // namespace
