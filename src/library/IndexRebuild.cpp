@@ -88,17 +88,6 @@ qsizetype fileArticles(PMIDLibrary& library, const QList<accessDB::IndexFields>&
     return fromRows;
 }
 
-QSet<ArticleKey> keysFiledIn(const IndexTree& tree)
-{
-    QSet<ArticleKey> keys;
-    for (const NameMap& names : tree)
-        for (const YearMap& years : names)
-            for (const QList<ArticleKey>& list : years)
-                for (const ArticleKey& key : list)
-                    keys.insert(key);
-    return keys;
-}
-
 } // namespace
 
 qsizetype
@@ -130,8 +119,8 @@ void PMIDLibrary::reconcileWithStore()
     liveKeys.reserve(live.size());
     for (const accessDB::IndexFields& article : live)
         liveKeys.insert(article.key);
-    QSet<ArticleKey> filed = keysFiledIn(_library.journalList);
-    filed.unite(keysFiledIn(_library.authorList));
+    QSet<ArticleKey> filed = IndexTrees::keysFiled(_library.journalList);
+    filed.unite(IndexTrees::keysFiled(_library.authorList));
 
     qsizetype removed = 0;
     for (const ArticleKey& key : std::as_const(filed)) {

@@ -54,6 +54,17 @@ void prune(IndexTree& tree)
     }
 }
 
+QSet<ArticleKey> keysFiled(const IndexTree& tree)
+{
+    QSet<ArticleKey> keys;
+    for (const NameMap& names : tree)
+        for (const YearMap& years : names)
+            for (const QList<ArticleKey>& list : years)
+                for (const ArticleKey& key : list)
+                    keys.insert(key);
+    return keys;
+}
+
 int removeEverywhere(IndexTree& tree, const ArticleKey& key)
 {
     struct Place

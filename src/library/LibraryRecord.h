@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,9 @@ bool remove(IndexTree& tree, const QString& name, const QString& year, const QSt
 // Drops every empty year list, then names without years, then initials
 // without names.
 void prune(IndexTree& tree);
+
+// Every key filed anywhere in the tree, once.
+QSet<ArticleKey> keysFiled(const IndexTree& tree);
 
 // Takes every key equal to `key` (type and ID) out of the tree, wherever it
 // is filed, and drops the year lists, names and initials this empties.

@@ -22,13 +22,7 @@ using KeySet = QSet<ArticleKey>;
 // Every key filed anywhere in `tree`.
 inline KeySet keysIn(const IndexTree& tree)
 {
-    KeySet keys;
-    for (const NameMap& names : tree)
-        for (const YearMap& years : names)
-            for (const QList<ArticleKey>& list : years)
-                for (const ArticleKey& key : list)
-                    keys.insert(key);
-    return keys;
+    return IndexTrees::keysFiled(tree);
 }
 
 // The names of `tree` under which `id` is filed, sorted.
