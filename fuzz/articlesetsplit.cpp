@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* from = pieces.header.data() + pieces.header.size();
     for (const QByteArrayView article : pieces.articles) {
         FUZZ_CHECK(within(article, reply) && article.data() >= from);
-        FUZZ_CHECK(article.startsWith("<PubmedArticle") && article.endsWith('>'));
-        FUZZ_CHECK(article.indexOf("</PubmedArticle") > 0);
+        // A journal article or a book chapter, closed by its own end tag.
+        const bool book = article.startsWith("<PubmedBookArticle");
+        FUZZ_CHECK((book || article.startsWith("<PubmedArticle")) && article.endsWith('>'));
+        FUZZ_CHECK(article.indexOf(book ? "</PubmedBookArticle" : "</PubmedArticle") > 0);
         from = article.data() + article.size();
 
         // Each piece becomes a file the article reader then reads.
