@@ -163,7 +163,7 @@ bool accessDB::bracketFailed() const
 QString accessDB::lastError() const
 {
     if (!_database)
-        return QStringLiteral("the file is an SQLite 2 database");
+        return QStringLiteral("the database file cannot be used");
     return _database->lastError();
 }
 

@@ -4,6 +4,8 @@
 #include "library/LibraryFile.h"
 #include "library/LibraryRecord.h"
 #include "platform/UserDefaults.h"
+#include "store/UserArticleEntry.h"
+#include "store/accessDB.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,4 +141,24 @@ inline QVariant variantOf(const LibraryRecord& record)
 inline ArticleKey pmid(const QString& id)
 {
     return ArticleKey{QStringLiteral("pmid"), id};
+}
+
+// Stores a hand-entered article ("User", its number `id`) in a bracket of its
+// own; `uniqueID` empty takes the store's next number.
+inline void insertUserArticle(accessDB& db, const QString& id, const QString& authors,
+                              const QString& journal, const QString& year,
+                              const QString& uniqueID = QString())
+{
+    UserArticleEntry entry;
+    entry.uniqueID = uniqueID.isEmpty() ? QString::number(db.currentUniqueID() + 1) : uniqueID;
+    entry.authors = authors;
+    entry.title = "Title " + id;
+    entry.journal = journal;
+    entry.year = year;
+    entry.type = "User";
+    entry.id = id;
+    entry.PDFpath = "none";
+    db.open();
+    db.insertUserArticleIntoDB(entry);
+    db.close();
 }

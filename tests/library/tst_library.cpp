@@ -14,28 +14,11 @@ namespace {
 const QString libraryDat = QStringLiteral("library.dat");
 const QString librariesPref = QStringLiteral("libraries.pref");
 
-void insertUserArticle(accessDB& db, const QString& id, const QString& authors,
-                       const QString& journal, const QString& year)
-{
-    UserArticleEntry entry;
-    entry.uniqueID = id;
-    entry.authors = authors;
-    entry.title = "Title " + id;
-    entry.journal = journal;
-    entry.year = year;
-    entry.type = "User";
-    entry.id = id;
-    entry.PDFpath = "none";
-    db.open();
-    db.insertUserArticleIntoDB(entry);
-    db.close();
-}
-
 // Inserts the article and files it as the import does.
 void addUserArticle(PMIDLibrary& library, const QString& id, const QStringList& authors,
                     const QString& journal, const QString& year)
 {
-    insertUserArticle(library.DB(), id, authors.join(", "), journal, year);
+    insertUserArticle(library.DB(), id, authors.join(", "), journal, year, id);
     library.updateJournalList(journal, "User", id, year);
     library.updateAuthorList(authors, "User", id, year);
 }

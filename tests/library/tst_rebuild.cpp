@@ -29,18 +29,7 @@ void insertRowFromCache(PMIDLibrary& library, const ImportHome& home, const QStr
 void addUserArticle(PMIDLibrary& library, const QString& id, const QString& authors,
                     const QString& journal, const QString& year)
 {
-    UserArticleEntry entry;
-    entry.uniqueID = QString::number(library.DB().currentUniqueID() + 1);
-    entry.authors = authors;
-    entry.title = "Title " + id;
-    entry.journal = journal;
-    entry.year = year;
-    entry.type = "User";
-    entry.id = id;
-    entry.PDFpath = "none";
-    library.DB().open();
-    library.DB().insertUserArticleIntoDB(entry);
-    library.DB().close();
+    insertUserArticle(library.DB(), id, authors, journal, year);
     library.updateJournalList(journal, "User", id, year);
     library.updateAuthorList(accessDB::authorsArrayFromAuthorsString(authors), "User", id, year);
 }
