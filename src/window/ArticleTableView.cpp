@@ -1,6 +1,6 @@
 #include "window/ArticleTableView.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "window/ArticleTableModel.h"
 #include "window/WindowLog.h"
 
@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString statusKey = QStringLiteral("articleViewStatus");
 const QString columnsEntry = QStringLiteral("columns");
 
 // Width entries by logical column (the model's column order).
@@ -98,7 +97,7 @@ void ArticleTableView::applyDefaultWidths()
 void ArticleTableView::saveColumns()
 {
     UserDefaults& defaults = UserDefaults::standard();
-    QVariantMap status = defaults.objectForKey(statusKey).toMap();
+    QVariantMap status = Settings::articleViewStatus.read(defaults);
     const QHeaderView* header = horizontalHeader();
     for (int column = 0; column < int(widthEntries.size()) && column < header->count(); ++column)
         status.insert(QLatin1String(widthEntries[column]), double(columnWidth(column)));
@@ -108,13 +107,13 @@ void ArticleTableView::saveColumns()
         order.append(ArticleTableModel::columnIdentifier(header->logicalIndex(visual)));
     status.insert(columnsEntry, order);
 
-    defaults.setObject(status, statusKey);
+    Settings::articleViewStatus.write(status, defaults);
     defaults.synchronize();
 }
 
 void ArticleTableView::resizeColumns()
 {
-    const QVariant stored = UserDefaults::standard().objectForKey(statusKey);
+    const QVariant stored = UserDefaults::standard().objectForKey(Settings::articleViewStatus.name);
     if (stored.typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap status = stored.toMap();

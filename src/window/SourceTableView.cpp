@@ -3,7 +3,7 @@
 #include "MimeTypes.h"
 #include "SourceListModel.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -125,7 +125,7 @@ void SourceTableView::setRowHeight(int height)
 
 void SourceTableView::updateView()
 {
-    const double fontSize = UserDefaults::standard().floatForKey(QStringLiteral("fontSize"));
+    const double fontSize = Settings::fontSize.read();
     setRowHeight(fontSize > 0 ? qRound(fontSize + 6) : 0);
 }
 

@@ -9,6 +9,7 @@
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/PropertyList.h"
 #include "shell/MainWindow.h"
 #include "shell/SourceController.h"
@@ -157,6 +158,7 @@ private Q_SLOTS:
     void deleteFavoriteList();
     void drawer_data();
     void drawer();
+    void preferencesRestyleTheList();
     void quittingSavesBothControllers();
 };
 
@@ -484,6 +486,27 @@ void TestSourceWindow::drawer()
 
     run.controller.toggleDrawer();
     QVERIFY(drawer->isHidden());
+}
+
+void TestSourceWindow::preferencesRestyleTheList()
+{
+    // The list reads its font once, and again only when the preferences
+    // were confirmed.
+    Run run;
+    UserDefaults::standard().setObject(QString("DejaVu Serif"), "fontType");
+    UserDefaults::standard().setFloat(20.0, "fontSize");
+    UserDefaults::standard().setBool(true, "incrementalSearch");
+    QCOMPARE(run.model().index(2).data(Qt::FontRole).value<QFont>().pointSizeF(), 12.0);
+    QVERIFY(run.window.sendsWholeSearchString());
+
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::updateView);
+    for (int row = 0; row < run.view()->count(); ++row) {
+        const QFont font = run.model().index(row).data(Qt::FontRole).value<QFont>();
+        QCOMPARE(font.family(), QString("DejaVu Serif"));
+        QCOMPARE(font.pointSizeF(), 20.0);
+    }
+    QCOMPARE(run.view()->rowHeight(), 26);
+    QVERIFY(!run.window.sendsWholeSearchString());
 }
 
 void TestSourceWindow::quittingSavesBothControllers()
