@@ -12,6 +12,8 @@ namespace {
 
 using namespace xmlchars;
 
+constexpr qsizetype MaxTagAttributes = 32;
+
 // Reads a document in one pass over its bytes, handing its elements and
 // text to the builder. Every read function gives false when it stops: the
 // builder refused the document (`refused`), or the scanner met something it
@@ -277,8 +279,10 @@ bool Scanner::startTag()
             empty = true;
             break;
         }
+        // PubMed's tags carry a few attributes; checking many for namesakes
+        // one against another would take quadratic time.
         Attribute read;
-        if (!spaced || !attribute(&read))
+        if (!spaced || attributes.list.size() == MaxTagAttributes || !attribute(&read))
             return false;
         for (const Attribute& earlier : attributes.list) {
             if (earlier.name == read.name)

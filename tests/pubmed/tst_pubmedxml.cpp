@@ -1020,6 +1020,11 @@ void TestPubMedXML::readingsAgree_data()
                articleSet("<ArticleTitle>a&nbsp;b</ArticleTitle>")
         << false << true;
     QTest::newRow("processing instruction") << withTitle("a<?pi b?>c") << false << true;
+    QByteArray manyAttributes;
+    for (int i = 0; i < 40; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "='x'";
+    QTest::newRow("more attributes than PubMed writes")
+        << withTitle("<i" + manyAttributes + ">T</i>") << false << true;
     QTest::newRow("element named in other letters")
         << withTitle("<\xc3\xa9>a</\xc3\xa9>") << false << true;
 
