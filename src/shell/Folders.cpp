@@ -1,5 +1,6 @@
 #include "Folders.h"
 
+#include "library/LibraryFolders.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -7,11 +8,9 @@
 
 QString settlePreferenceDir(UserDefaults& defaults)
 {
-    QString folder = defaults.stringForKey("preferenceDir");
-    if (folder.isNull()) {
-        folder = QDir::homePath() + "/Documents/Olvane";
+    const QString folder = LibraryFolders::preferenceDir(defaults);
+    if (defaults.stringForKey("preferenceDir").isNull())
         defaults.setObject(folder, "preferenceDir");
-    }
     return folder;
 }
 
@@ -20,11 +19,9 @@ Folders settleFolders(UserDefaults& defaults)
     Folders folders;
     folders.preferenceDir = settlePreferenceDir(defaults);
 
-    folders.cacheDir = defaults.stringForKey("cacheDir");
-    if (folders.cacheDir.isNull()) {
-        folders.cacheDir = folders.preferenceDir + "/cache";
+    folders.cacheDir = LibraryFolders::cacheDir(defaults);
+    if (defaults.stringForKey("cacheDir").isNull())
         defaults.setObject(folders.cacheDir, "cacheDir");
-    }
     createFoldersAlong(folders.cacheDir);
 
     folders.paperFolder = defaults.stringForKey("paperFolder");

@@ -6,7 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "window/Icons.h"
 #include "window/MimeTypes.h"
-#include "window/RecordOrder.h"
+#include "store/RecordOrder.h"
 
 #include <QGuiApplication>
 #include <QMimeData>

@@ -1,0 +1,275 @@
+#include "citation/ExportCommand.h"
+
+#include "citation/ArticleListOrder.h"
+#include "citation/CitationSettings.h"
+#include "citation/CitationSource.h"
+#include "citation/ExportFormat.h"
+#include "citation/ExportWriter.h"
+#include "library/FavoriteFile.h"
+#include "library/LibraryFolders.h"
+#include "library/MyFavorite.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "store/accessDB.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace {
+
+// Output is handed on in pieces of this size, so that memory stays flat
+// however large the library.
+constexpr qsizetype flushBytes = qsizetype(1) << 20;
+// Articles whose abstracts are read in one query.
+constexpr qsizetype articlesPerPiece = 1000;
+
+void tell(const QString& message)
+{
+    std::fprintf(stderr, "olvane-export: %s\n", message.toUtf8().constData());
+}
+
+QString formatNames()
+{
+    QStringList names;
+    for (ExportFormat format : ExportFormats::all())
+        names.append(ExportFormats::commandName(format));
+    return names.join(QStringLiteral(", "));
+}
+
+// What the command line asks for.
+struct Request
+{
+    ExportFormat format = ExportFormat::CSV;
+    QString listName; // empty: the whole library
+    QString output;   // empty: standard output
+};
+
+// The request, or an exit code when there is nothing to export (help shown,
+// or a command line that does not parse).
+std::variant<Request, int> parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the articles of the Olvane library, or of one favorites list, "
+                       "in the article table's saved order, as the window's File > Export "
+                       "writes them. The library is only read.\n\nFormats: %1.")
+            .arg(formatNames()));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FORMAT"), QStringLiteral("One of: %1.")
+                                                               .arg(formatNames()));
+    const QCommandLineOption all(QStringLiteral("all"),
+                                 QStringLiteral("Every article of the library (the default)."));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("The articles of the favorites list NAME."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write to FILE (atomically) instead of "
+                                                   "standard output."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({all, list, output});
+
+    const auto usage = [](const QString& message) {
+        tell(message);
+        tell(QStringLiteral("see olvane-export --help"));
+        return ExportCommand::Usage;
+    };
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fprintf(stdout, "%s", parser.helpText().toUtf8().constData());
+        return ExportCommand::Success;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usage(positional.isEmpty() ? QStringLiteral("no format given")
+                                          : QStringLiteral("one format only, not \"%1\"")
+                                                .arg(positional.join(u' ')));
+    const auto format = ExportFormats::fromCommandName(positional.first());
+    if (!format)
+        return usage(QStringLiteral("unknown format \"%1\" (formats: %2)")
+                         .arg(positional.first(), formatNames()));
+    if (parser.isSet(all) && parser.isSet(list))
+        return usage(QStringLiteral("--all and --list exclude each other"));
+    if (parser.values(list).size() > 1 || parser.values(output).size() > 1)
+        return usage(QStringLiteral("--list and -o are given once"));
+    if (parser.isSet(list) && parser.value(list).isEmpty())
+        return usage(QStringLiteral("--list needs the name of a favorites list"));
+    if (parser.isSet(output) && parser.value(output).isEmpty())
+        return usage(QStringLiteral("-o needs a file name"));
+    return Request{*format, parser.value(list), parser.value(output)};
+}
+
+// The user defaults, unless their file exists but cannot be read: the
+// program itself would move such a file aside, which this command must not.
+bool settingsReadable()
+{
+    const QString path = UserDefaults::defaultPath();
+    if (!QFileInfo::exists(path))
+        return true;
+    QString why;
+    const auto root = PropertyList::readFile(path, &why);
+    if (root && root->metaType().id() == QMetaType::QVariantMap)
+        return true;
+    tell(QStringLiteral("cannot read the settings file \"%1\": %2")
+             .arg(path, root ? QStringLiteral("it is not a dictionary") : why));
+    return false;
+}
+
+std::optional<QList<ArticleKey>> listKeys(const QString& preferenceDir, const QString& name)
+{
+    const QString path = preferenceDir + u'/' + MyFavorite::fileName();
+    if (!QFileInfo::exists(path)) {
+        tell(QStringLiteral("no favorites list named \"%1\": there is no favorites file \"%2\"")
+                 .arg(name, path));
+        return std::nullopt;
+    }
+    QString why;
+    const auto favorites = FavoriteFile::readFile(path, &why);
+    if (!favorites) {
+        tell(QStringLiteral("cannot read the favorites file \"%1\": %2").arg(path, why));
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const FavoriteList& list : favorites->favoriteList) {
+        if (list.name == name)
+            return list.list;
+        names.append(u'"' + list.name + u'"');
+    }
+    tell(QStringLiteral("no favorites list named \"%1\" (lists: %2)")
+             .arg(name, names.isEmpty() ? QStringLiteral("none") : names.join(u", ")));
+    return std::nullopt;
+}
+
+// Where the text goes: a file replaced only once it is complete, or
+// standard output.
+class Output
+{
+public:
+    explicit Output(const QString& path)
+    {
+        if (path.isEmpty()) {
+            auto out = std::make_unique<QFile>();
+            out->open(stdout, QIODevice::WriteOnly);
+            device = std::move(out);
+            name = QStringLiteral("standard output");
+        } else {
+            auto file = std::make_unique<QSaveFile>(path);
+            file->open(QIODevice::WriteOnly);
+            saveFile = file.get();
+            device = std::move(file);
+            name = u'"' + path + u'"';
+        }
+    }
+
+    bool isOpen() const { return device->isOpen(); }
+
+    // Hands `text` on once it has grown past a piece, or always when `last`.
+    bool write(QByteArray& text, bool last = false)
+    {
+        if (text.size() < flushBytes && !last)
+            return true;
+        const bool written = device->write(text) == text.size();
+        text.resize(0); // keeps the buffer for the next piece
+        return written;
+    }
+
+    bool finish()
+    {
+        if (saveFile)
+            return saveFile->commit();
+        return static_cast<QFile*>(device.get())->flush();
+    }
+
+    QString failure() const
+    {
+        return QStringLiteral("cannot write %1: %2").arg(name, device->errorString());
+    }
+
+private:
+    std::unique_ptr<QIODevice> device;
+    QSaveFile* saveFile = nullptr;
+    QString name;
+};
+
+int exportArticles(const Request& request)
+{
+    if (!settingsReadable())
+        return ExportCommand::Failure;
+    UserDefaults& defaults = UserDefaults::standard();
+    // The window shows at most "isLimitMaxNumber" rows when asked to; an
+    // export is of every article. Changed in memory only, never saved.
+    defaults.setBool(false, CitationSettings::limitDisplay);
+    const QString preferenceDir = LibraryFolders::preferenceDir(defaults);
+    const QString cacheDir = LibraryFolders::cacheDir(defaults);
+
+    QString why;
+    const std::unique_ptr<accessDB> store = accessDB::openForReading(preferenceDir, &why);
+    if (!store) {
+        tell(QStringLiteral("cannot read the article database \"%1/articles.db\": %2")
+                 .arg(preferenceDir, why));
+        return ExportCommand::Failure;
+    }
+    QList<ArticleKey> keys;
+    if (request.listName.isEmpty()) {
+        keys = store->allArticleIDs();
+    } else if (const auto listed = listKeys(preferenceDir, request.listName)) {
+        keys = *listed;
+    } else {
+        return ExportCommand::Failure;
+    }
+    const CitationNeeds needs = ExportFormats::needs(request.format);
+    std::optional<CitationSource::DoiPrefetch> dois;
+    if (needs.doi)
+        dois.emplace(keys, cacheDir);
+    const QList<ArticleRecord> articles = ArticleListOrder::orderedRecords(*store, keys, defaults);
+
+    Output output(request.output);
+    if (!output.isOpen()) {
+        tell(output.failure());
+        return ExportCommand::Failure;
+    }
+    const std::unique_ptr<ExportWriter> writer = ExportWriter::create(request.format);
+    QByteArray text;
+    text.reserve(flushBytes + flushBytes / 4);
+    writer->writeHead(text);
+    bool written = true;
+    // The abstracts a piece at a time: one query each, without holding all.
+    for (qsizetype first = 0; first < articles.size() && written; first += articlesPerPiece) {
+        const QList<CitationRecord> piece = CitationSource::records(
+            articles.mid(first, articlesPerPiece), *store, cacheDir, {needs.abstract, false});
+        for (CitationRecord record : piece) {
+            if (dois)
+                record.doi = dois->doi(record.article.key());
+            writer->writeArticle(record, text);
+            written = written && output.write(text);
+        }
+    }
+    writer->writeTail(text);
+    written = written && output.write(text, true);
+    if (!written || !output.finish()) {
+        tell(output.failure());
+        return ExportCommand::Failure;
+    }
+    return ExportCommand::Success;
+}
+
+} // namespace
+
+namespace ExportCommand {
+
+int run(const QStringList& arguments)
+{
+    const auto request = parse(arguments);
+    if (const int* code = std::get_if<int>(&request))
+        return *code;
+    return exportArticles(std::get<Request>(request));
+}
+
+} // namespace ExportCommand
