@@ -40,10 +40,14 @@ DoiPrefetch::DoiPrefetch(const QList<ArticleKey>& keys, const QString& cacheDir)
     : cacheDir(cacheDir)
 {
     reading = std::async(std::launch::async, [keys, cacheDir] {
+        ArticleDoi::FolderReader folder(cacheDir);
         QHash<QString, QString> found;
+        found.reserve(keys.size());
         for (const ArticleKey& key : keys) {
-            if (key.type == u"pmid")
-                found.insert(key.ID, CitationSource::doi(key, cacheDir));
+            if (key.type != u"pmid" || key.ID.isEmpty())
+                continue;
+            const QString doi = folder.doiOfArticleFile(key.ID);
+            found.insert(key.ID, doi.isNull() ? QStringLiteral("") : doi);
         }
         return found;
     });

@@ -1,5 +1,6 @@
 #include "citation/ExportCommand.h"
 
+#include "citation/AbstractPrefetch.h"
 #include "citation/ArticleListOrder.h"
 #include "citation/CitationSettings.h"
 #include "citation/CitationSource.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -28,7 +30,7 @@ namespace {
 // however large the library.
 constexpr qsizetype flushBytes = qsizetype(1) << 20;
 // Articles whose abstracts are read in one query.
-constexpr qsizetype articlesPerPiece = 1000;
+constexpr qsizetype articlesPerPiece = 2000;
 
 void tell(const QString& message)
 {
@@ -240,13 +242,29 @@ int exportArticles(const Request& request)
     text.reserve(flushBytes + flushBytes / 4);
     writer->writeHead(text);
     bool written = true;
-    // The abstracts a piece at a time: one query each, without holding all.
+    std::optional<AbstractPrefetch> abstracts;
+    if (needs.abstract) {
+        QList<ArticleKey> articleKeys;
+        articleKeys.reserve(articles.size());
+        for (const ArticleRecord& article : articles)
+            articleKeys.append(article.key());
+        abstracts.emplace(preferenceDir, std::move(articleKeys), articlesPerPiece);
+    }
     for (qsizetype first = 0; first < articles.size() && written; first += articlesPerPiece) {
-        const QList<CitationRecord> piece = CitationSource::records(
-            articles.mid(first, articlesPerPiece), *store, cacheDir, {needs.abstract, false});
-        for (CitationRecord record : piece) {
-            if (dois)
-                record.doi = dois->doi(record.article.key());
+        const qsizetype count = std::min(articlesPerPiece, articles.size() - first);
+        QStringList pieceAbstracts;
+        if (abstracts) {
+            const auto piece = abstracts->next();
+            if (!piece) {
+                tell(QStringLiteral("cannot read the abstracts from the article database"));
+                return ExportCommand::Failure;
+            }
+            pieceAbstracts = *piece;
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            const ArticleRecord& article = articles.at(first + i);
+            const CitationRecord record{article, pieceAbstracts.value(i, QStringLiteral("")),
+                                        dois ? dois->doi(article.key()) : QStringLiteral("")};
             writer->writeArticle(record, text);
             written = written && output.write(text);
         }

@@ -116,6 +116,17 @@ QList<bool> pairedBraces(QStringView value)
     return paired;
 }
 
+// The first line break of `value`, or its size.
+qsizetype firstLineBreak(QStringView value)
+{
+    // Two searches for one character each: QStringView's are vectorised,
+    // a loop testing both characters is not.
+    const qsizetype feed = value.indexOf(u'\n');
+    const qsizetype end = feed < 0 ? value.size() : feed;
+    const qsizetype ret = value.first(end).indexOf(u'\r');
+    return ret < 0 ? end : ret;
+}
+
 } // namespace
 
 namespace ExportText {
@@ -208,7 +219,7 @@ QString tex(const QString& value)
 
 void appendOneLine(QString& out, QStringView value)
 {
-    const qsizetype clean = firstSpecial(value, isLineBreak);
+    const qsizetype clean = firstLineBreak(value);
     out += value.first(clean);
     for (qsizetype i = clean; i < value.size(); ++i) {
         const QChar c = value.at(i);
@@ -220,7 +231,7 @@ void appendOneLine(QString& out, QStringView value)
 
 QString oneLine(const QString& value)
 {
-    if (firstSpecial(value, isLineBreak) == value.size())
+    if (firstLineBreak(value) == value.size())
         return value;
     QString text;
     appendOneLine(text, value);

@@ -341,34 +341,35 @@ std::optional<QString> quickRead(QByteArrayView xml)
     return search.doi;
 }
 
-// The whole file, or nothing when it cannot be read or is larger than any
+// Reads the whole file `name` (relative to the open folder `folder`, or a
+// path) into `bytes`; false when it cannot be read or is larger than any
 // document the reader accepts.
-std::optional<QByteArray> readWhole(const QString& path)
+bool readWhole(int folder, const QString& name, QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return false;
     struct stat info
     {
     };
-    std::optional<QByteArray> bytes;
+    bool read = false;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
         info.st_size <= pubmedxml::MaxDocumentBytes) {
-        QByteArray data(qsizetype(info.st_size), Qt::Uninitialized);
+        bytes.resize(qsizetype(info.st_size));
         qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t got = ::read(fd, data.data() + done, size_t(data.size() - done));
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 break;
             done += got;
         }
-        data.truncate(done); // a file that shrank while read
-        bytes = std::move(data);
+        bytes.resize(done); // a file that shrank while read
+        read = true;
     }
     ::close(fd);
-    return bytes;
+    return read;
 }
 
 } // namespace
@@ -384,8 +385,30 @@ QString doiOfDocument(QByteArrayView xml)
 
 QString doiOfArticleFile(const QString& fileName, const QString& xmlDirectory)
 {
-    const auto bytes = readWhole(xmlDirectory + u'/' + fileName + u".xml");
-    return bytes ? doiOfDocument(*bytes) : QString();
+    QByteArray bytes;
+    if (!readWhole(AT_FDCWD, xmlDirectory + u'/' + fileName + u".xml", bytes))
+        return QString();
+    return doiOfDocument(bytes);
+}
+
+FolderReader::FolderReader(const QString& xmlDirectory)
+    : folder(::open(QFile::encodeName(xmlDirectory).constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+}
+
+FolderReader::~FolderReader()
+{
+    if (folder >= 0)
+        ::close(folder);
+}
+
+QString FolderReader::doiOfArticleFile(const QString& fileName)
+{
+    if (folder < 0 || fileName.contains(u'/') ||
+        !readWhole(folder, fileName + u".xml", buffer))
+        return QString();
+    return doiOfDocument(buffer);
 }
 
 } // namespace ArticleDoi

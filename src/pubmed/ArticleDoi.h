@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -25,5 +26,23 @@ QString doiOfDocument(QByteArrayView xml);
 // The DOI of "<xmlDirectory>/<fileName>.xml", the file PubMedXML::openFile()
 // reads; null when the file is missing or unreadable.
 QString doiOfArticleFile(const QString& fileName, const QString& xmlDirectory);
+
+// The same for many files of one folder: the folder is opened once and the
+// file names looked up in it, and one buffer serves every file. For one
+// thread at a time.
+class FolderReader
+{
+public:
+    explicit FolderReader(const QString& xmlDirectory);
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    QString doiOfArticleFile(const QString& fileName);
+
+private:
+    int folder; // descriptor of the open folder, or -1
+    QByteArray buffer;
+};
 
 } // namespace ArticleDoi
