@@ -24,8 +24,8 @@ QString BibTeXKeys::firstAuthor(const QString& authors)
 QString BibTeXKeys::keyFor(const QString& authors, const QString& year, const QString& ID)
 {
     using ExportText::asciiAlphanumeric;
-    const QString base = asciiAlphanumeric(firstAuthor(authors)) + u'_' +
-                         asciiAlphanumeric(year) + u'_' + asciiAlphanumeric(ID);
+    const QString base = asciiAlphanumeric(firstAuthor(authors)) + u'_' + asciiAlphanumeric(year) +
+                         u'_' + asciiAlphanumeric(ID);
     QString key = base;
     for (qsizetype n = 0; used.contains(key); ++n)
         key = base + letters(n);

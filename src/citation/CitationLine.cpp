@@ -4,8 +4,8 @@ namespace CitationLine {
 
 QString line(const ArticleRecord& record)
 {
-    return record.authors + u", " + record.title + u", " + record.journal + u", " +
-           record.volume + u", " + record.number + u", " + record.year + u'\n';
+    return record.authors + u", " + record.title + u", " + record.journal + u", " + record.volume +
+           u", " + record.number + u", " + record.year + u'\n';
 }
 
 QString selectedArticleString(const QList<ArticleRecord>& selected)

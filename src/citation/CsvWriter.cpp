@@ -14,7 +14,8 @@ public:
         line.resize(0);
         for (const QString* quoted : {&article.authors, &article.title, &article.journal})
             line += csvQuoted(*quoted) + u", ";
-        for (const QString* bare : {&article.year, &article.volume, &article.number, &article.pages})
+        for (const QString* bare :
+             {&article.year, &article.volume, &article.number, &article.pages})
             line += csvBare(*bare) + u", ";
         line += csvBare(article.filepath) + u'\n';
         appendUtf8(out, line);

@@ -64,8 +64,8 @@ std::variant<Request, int> parse(const QStringList& arguments)
                        "writes them. The library is only read.\n\nFormats: %1.")
             .arg(formatNames()));
     const QCommandLineOption help = parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("FORMAT"), QStringLiteral("One of: %1.")
-                                                               .arg(formatNames()));
+    parser.addPositionalArgument(QStringLiteral("FORMAT"),
+                                 QStringLiteral("One of: %1.").arg(formatNames()));
     const QCommandLineOption all(QStringLiteral("all"),
                                  QStringLiteral("Every article of the library (the default)."));
     const QCommandLineOption list(QStringLiteral("list"),
@@ -90,9 +90,10 @@ std::variant<Request, int> parse(const QStringList& arguments)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
-        return usage(positional.isEmpty() ? QStringLiteral("no format given")
-                                          : QStringLiteral("one format only, not \"%1\"")
-                                                .arg(positional.join(u' ')));
+        return usage(
+            positional.isEmpty()
+                ? QStringLiteral("no format given")
+                : QStringLiteral("one format only, not \"%1\"").arg(positional.join(u' ')));
     const auto format = ExportFormats::fromCommandName(positional.first());
     if (!format)
         return usage(QStringLiteral("unknown format \"%1\" (formats: %2)")

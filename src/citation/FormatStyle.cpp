@@ -37,7 +37,7 @@ FormatStyle defaultStyle()
 
 QStringList contentItems()
 {
-    return {QStringLiteral("authors"), QStringLiteral("title"), QStringLiteral("journal"),
+    return {QStringLiteral("authors"), QStringLiteral("title"),  QStringLiteral("journal"),
             QStringLiteral("year"),    QStringLiteral("volume"), QStringLiteral("number"),
             QStringLiteral("pages"),   QStringLiteral("ID"),     QStringLiteral("doi"),
             QStringLiteral("pmid")};

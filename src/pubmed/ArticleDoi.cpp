@@ -26,8 +26,8 @@ qsizetype find(QByteArrayView xml, QByteArrayView needle, qsizetype from = 0)
 {
     if (from < 0 || from > xml.size())
         return -1;
-    const void* at =
-        ::memmem(xml.data() + from, size_t(xml.size() - from), needle.data(), size_t(needle.size()));
+    const void* at = ::memmem(xml.data() + from, size_t(xml.size() - from), needle.data(),
+                              size_t(needle.size()));
     return at == nullptr ? -1 : static_cast<const char*>(at) - xml.data();
 }
 
@@ -113,8 +113,8 @@ std::optional<Entry> onlyEntry(QByteArrayView xml)
     const qsizetype first = setOpenEnd < 0 ? -1 : find(xml, "<", setOpenEnd + 1);
     if (first < 0)
         return std::nullopt;
-    for (const QByteArrayView name : {QByteArrayView("PubmedArticle"),
-                                      QByteArrayView("PubmedBookArticle")}) {
+    for (const QByteArrayView name :
+         {QByteArrayView("PubmedArticle"), QByteArrayView("PubmedBookArticle")}) {
         if (findStartTag(xml, name, first, first + 1) != first)
             continue;
         const QByteArray close = "</" + name.toByteArray() + '>';
@@ -392,8 +392,8 @@ QString doiOfArticleFile(const QString& fileName, const QString& xmlDirectory)
 }
 
 FolderReader::FolderReader(const QString& xmlDirectory)
-    : folder(::open(QFile::encodeName(xmlDirectory).constData(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    : folder(
+          ::open(QFile::encodeName(xmlDirectory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
 }
 
@@ -405,8 +405,7 @@ FolderReader::~FolderReader()
 
 QString FolderReader::doiOfArticleFile(const QString& fileName)
 {
-    if (folder < 0 || fileName.contains(u'/') ||
-        !readWhole(folder, fileName + u".xml", buffer))
+    if (folder < 0 || fileName.contains(u'/') || !readWhole(folder, fileName + u".xml", buffer))
         return QString();
     return doiOfDocument(buffer);
 }
