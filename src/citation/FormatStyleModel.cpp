@@ -2,7 +2,6 @@
 
 #include "citation/FormatStyleFile.h"
 #include "library/StoredFiles.h"
-#include "platform/Log.h"
 
 #include <QFileInfo>
 
@@ -29,13 +28,11 @@ void FormatStyleModel::load()
     const QString path = StoredFiles::pathInPreferenceDir(fileName());
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QString why;
-        if (const auto read = FormatStyleFile::readFile(path, &why)) {
+        // An unreadable file is moved aside, the reason logged and the user told.
+        if (const auto read = FormatStyleFile::readFile(path, &why))
             styles = *read;
-        } else {
-            Log::message(QStringLiteral("%1: %2").arg(path, why));
-            if (!StoredFiles::setAsideUnreadable(path, why, stylesPart))
-                doNotWrite = path;
-        }
+        else if (!StoredFiles::setAsideUnreadable(path, why, stylesPart))
+            doNotWrite = path;
     }
     if (styles.isEmpty())
         styles = {FormatStyles::defaultStyle()};
