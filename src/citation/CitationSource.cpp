@@ -39,18 +39,23 @@ QList<CitationRecord> records(const QList<ArticleRecord>& articles, accessDB& st
 DoiPrefetch::DoiPrefetch(const QList<ArticleKey>& keys, const QString& cacheDir)
     : cacheDir(cacheDir)
 {
-    reading = std::async(std::launch::async, [keys, cacheDir] {
-        ArticleDoi::FolderReader folder(cacheDir);
-        QHash<QString, QString> found;
-        found.reserve(keys.size());
-        for (const ArticleKey& key : keys) {
-            if (key.type != u"pmid" || key.ID.isEmpty())
-                continue;
-            const QString doi = folder.doiOfArticleFile(key.ID);
-            found.insert(key.ID, doi.isNull() ? QStringLiteral("") : doi);
-        }
-        return found;
-    });
+    // Each thread reads its share of the files.
+    const qsizetype share = (keys.size() + readerThreads - 1) / readerThreads;
+    for (qsizetype first = 0; first < keys.size(); first += share) {
+        readings.push_back(
+            std::async(std::launch::async, [part = keys.mid(first, share), cacheDir] {
+                ArticleDoi::FolderReader folder(cacheDir);
+                QHash<QString, QString> found;
+                found.reserve(part.size());
+                for (const ArticleKey& key : part) {
+                    if (key.type != u"pmid" || key.ID.isEmpty())
+                        continue;
+                    const QString doi = folder.doiOfArticleFile(key.ID);
+                    found.insert(key.ID, doi.isNull() ? QStringLiteral("") : doi);
+                }
+                return found;
+            }));
+    }
 }
 
 DoiPrefetch::~DoiPrefetch() = default; // waits for the thread
@@ -58,7 +63,8 @@ DoiPrefetch::~DoiPrefetch() = default; // waits for the thread
 QString DoiPrefetch::doi(const ArticleKey& key)
 {
     if (!done) {
-        dois = reading.get();
+        for (std::future<QHash<QString, QString>>& reading : readings)
+            dois.insert(reading.get());
         done = true;
     }
     if (key.type != u"pmid")

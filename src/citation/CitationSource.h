@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <future>
+#include <vector>
 
 class accessDB;
 
@@ -24,7 +25,7 @@ QList<CitationRecord> records(const QList<ArticleRecord>& articles, accessDB& st
 // empty for other articles and when the file is missing or names none.
 QString doi(const ArticleKey& key, const QString& cacheDir);
 
-// The DOIs of many articles, read on a thread of their own from the moment
+// The DOIs of many articles, read on threads of their own from the moment
 // the keys are known, while the store is still being asked for the records:
 // reading 100,000 small files takes as long as the rest of an export.
 class DoiPrefetch
@@ -40,8 +41,12 @@ public:
     QString doi(const ArticleKey& key);
 
 private:
+    // Opening and reading 100,000 small files is mostly the kernel's work,
+    // which a second thread halves on a machine of two cores or more.
+    static constexpr qsizetype readerThreads = 2;
+
     QString cacheDir;
-    std::future<QHash<QString, QString>> reading; // PubMed ID -> DOI
+    std::vector<std::future<QHash<QString, QString>>> readings; // PubMed ID -> DOI
     QHash<QString, QString> dois;
     bool done = false;
 };

@@ -12,7 +12,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -346,29 +345,32 @@ std::optional<QString> quickRead(QByteArrayView xml)
 // document the reader accepts.
 bool readWhole(int folder, const QString& name, QByteArray& bytes)
 {
-    const int fd = ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe of that name cannot stall the reading.
+    const int fd =
+        ::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat info
-    {
-    };
-    bool read = false;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_size <= pubmedxml::MaxDocumentBytes) {
-        bytes.resize(qsizetype(info.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += got;
+    // Read until a read comes back short: the end of a regular file. Most
+    // files fit the first read, so no call asks for the file's size.
+    constexpr qsizetype step = 64 * 1024;
+    qsizetype done = 0;
+    bool read = true;
+    while (true) {
+        if (bytes.size() < done + step)
+            bytes.resize(done + step);
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(step));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || done + got > pubmedxml::MaxDocumentBytes) {
+            read = false;
+            break;
         }
-        bytes.resize(done); // a file that shrank while read
-        read = true;
+        done += got;
+        if (got < step)
+            break;
     }
     ::close(fd);
+    bytes.resize(read ? done : 0);
     return read;
 }
 
