@@ -5,6 +5,7 @@
 #include "citation/CitationSettings.h"
 #include "citation/CitationSource.h"
 #include "citation/ExportFormat.h"
+#include "citation/ExportOutput.h"
 #include "citation/ExportWriter.h"
 #include "library/FavoriteFile.h"
 #include "library/LibraryFolders.h"
@@ -14,9 +15,7 @@
 #include "store/accessDB.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,9 +25,6 @@
 
 namespace {
 
-// Output is handed on in pieces of this size, so that memory stays flat
-// however large the library.
-constexpr qsizetype flushBytes = qsizetype(1) << 20;
 // Articles whose abstracts are read in one query.
 constexpr qsizetype articlesPerPiece = 2000;
 
@@ -150,133 +146,114 @@ std::optional<QList<ArticleKey>> listKeys(const QString& preferenceDir, const QS
     return std::nullopt;
 }
 
-// Where the text goes: a file replaced only once it is complete, or
-// standard output.
-class Output
+// The library the settings name, opened for reading only.
+struct Library
 {
-public:
-    explicit Output(const QString& path)
-    {
-        if (path.isEmpty()) {
-            auto out = std::make_unique<QFile>();
-            out->open(stdout, QIODevice::WriteOnly);
-            device = std::move(out);
-            name = QStringLiteral("standard output");
-        } else {
-            auto file = std::make_unique<QSaveFile>(path);
-            file->open(QIODevice::WriteOnly);
-            saveFile = file.get();
-            device = std::move(file);
-            name = u'"' + path + u'"';
-        }
-    }
-
-    bool isOpen() const { return device->isOpen(); }
-
-    // Hands `text` on once it has grown past a piece, or always when `last`.
-    bool write(QByteArray& text, bool last = false)
-    {
-        if (text.size() < flushBytes && !last)
-            return true;
-        const bool written = device->write(text) == text.size();
-        text.resize(0); // keeps the buffer for the next piece
-        return written;
-    }
-
-    bool finish()
-    {
-        if (saveFile)
-            return saveFile->commit();
-        return static_cast<QFile*>(device.get())->flush();
-    }
-
-    QString failure() const
-    {
-        return QStringLiteral("cannot write %1: %2").arg(name, device->errorString());
-    }
-
-private:
-    std::unique_ptr<QIODevice> device;
-    QSaveFile* saveFile = nullptr;
-    QString name;
+    QString preferenceDir;
+    QString cacheDir;
+    std::unique_ptr<accessDB> store;
 };
 
-int exportArticles(const Request& request)
+// No value, and the user told why, when the settings or the database cannot
+// be read.
+std::optional<Library> openLibrary()
 {
     if (!settingsReadable())
-        return ExportCommand::Failure;
+        return std::nullopt;
     UserDefaults& defaults = UserDefaults::standard();
     // The window shows at most "isLimitMaxNumber" rows when asked to; an
     // export is of every article. Changed in memory only, never saved.
     defaults.setBool(false, CitationSettings::limitDisplay);
-    const QString preferenceDir = LibraryFolders::preferenceDir(defaults);
-    const QString cacheDir = LibraryFolders::cacheDir(defaults);
-
+    Library library{LibraryFolders::preferenceDir(defaults), LibraryFolders::cacheDir(defaults),
+                    nullptr};
     QString why;
-    const std::unique_ptr<accessDB> store = accessDB::openForReading(preferenceDir, &why);
-    if (!store) {
+    library.store = accessDB::openForReading(library.preferenceDir, &why);
+    if (!library.store) {
         tell(QStringLiteral("cannot read the article database \"%1/articles.db\": %2")
-                 .arg(preferenceDir, why));
-        return ExportCommand::Failure;
+                 .arg(library.preferenceDir, why));
+        return std::nullopt;
     }
-    QList<ArticleKey> keys;
-    if (request.listName.isEmpty()) {
-        keys = store->allArticleIDs();
-    } else if (const auto listed = listKeys(preferenceDir, request.listName)) {
-        keys = *listed;
-    } else {
-        return ExportCommand::Failure;
-    }
-    const CitationNeeds needs = ExportFormats::needs(request.format);
-    std::optional<CitationSource::DoiPrefetch> dois;
-    if (needs.doi)
-        dois.emplace(keys, cacheDir);
-    const QList<ArticleRecord> articles = ArticleListOrder::orderedRecords(*store, keys, defaults);
+    return library;
+}
 
-    Output output(request.output);
-    if (!output.isOpen()) {
-        tell(output.failure());
-        return ExportCommand::Failure;
-    }
-    const std::unique_ptr<ExportWriter> writer = ExportWriter::create(request.format);
-    QByteArray text;
-    text.reserve(flushBytes + flushBytes / 4);
-    writer->writeHead(text);
-    bool written = true;
+// The articles in order, each with its abstract and DOI when the format
+// writes them, through `writer` to `output`. False when the abstracts could
+// not be read or the output not written (the user told which).
+bool writeArticles(ExportWriter& writer, const QList<ArticleRecord>& articles,
+                   const Library& library, CitationNeeds needs, CitationSource::DoiPrefetch* dois,
+                   ExportOutput& output)
+{
     std::optional<AbstractPrefetch> abstracts;
     if (needs.abstract) {
-        QList<ArticleKey> articleKeys;
-        articleKeys.reserve(articles.size());
+        QList<ArticleKey> keys;
+        keys.reserve(articles.size());
         for (const ArticleRecord& article : articles)
-            articleKeys.append(article.key());
-        abstracts.emplace(preferenceDir, std::move(articleKeys), articlesPerPiece);
+            keys.append(article.key());
+        abstracts.emplace(library.preferenceDir, std::move(keys), articlesPerPiece);
     }
-    for (qsizetype first = 0; first < articles.size() && written; first += articlesPerPiece) {
-        const qsizetype count = std::min(articlesPerPiece, articles.size() - first);
+    QByteArray text;
+    text.reserve(ExportOutput::pieceBytes + ExportOutput::pieceBytes / 4);
+    writer.writeHead(text);
+    for (qsizetype first = 0; first < articles.size(); first += articlesPerPiece) {
         QStringList pieceAbstracts;
         if (abstracts) {
             const auto piece = abstracts->next();
             if (!piece) {
                 tell(QStringLiteral("cannot read the abstracts from the article database"));
-                return ExportCommand::Failure;
+                return false;
             }
             pieceAbstracts = *piece;
         }
+        const qsizetype count = std::min(articlesPerPiece, articles.size() - first);
         for (qsizetype i = 0; i < count; ++i) {
             const ArticleRecord& article = articles.at(first + i);
             const CitationRecord record{article, pieceAbstracts.value(i, QStringLiteral("")),
                                         dois ? dois->doi(article.key()) : QStringLiteral("")};
-            writer->writeArticle(record, text);
-            written = written && output.write(text);
+            writer.writeArticle(record, text);
+            if (!output.write(text)) {
+                tell(output.failure());
+                return false;
+            }
         }
     }
-    writer->writeTail(text);
-    written = written && output.write(text, true);
-    if (!written || !output.finish()) {
+    writer.writeTail(text);
+    if (!output.write(text, true) || !output.finish()) {
+        tell(output.failure());
+        return false;
+    }
+    return true;
+}
+
+int exportArticles(const Request& request)
+{
+    const std::optional<Library> library = openLibrary();
+    if (!library)
+        return ExportCommand::Failure;
+    QList<ArticleKey> keys;
+    if (request.listName.isEmpty()) {
+        keys = library->store->allArticleIDs();
+    } else if (const auto listed = listKeys(library->preferenceDir, request.listName)) {
+        keys = *listed;
+    } else {
+        return ExportCommand::Failure;
+    }
+    ExportOutput output(request.output);
+    if (!output.isOpen()) {
         tell(output.failure());
         return ExportCommand::Failure;
     }
-    return ExportCommand::Success;
+
+    // The DOIs are read while the store orders the records.
+    const CitationNeeds needs = ExportFormats::needs(request.format);
+    std::optional<CitationSource::DoiPrefetch> dois;
+    if (needs.doi)
+        dois.emplace(keys, library->cacheDir);
+    const QList<ArticleRecord> articles =
+        ArticleListOrder::orderedRecords(*library->store, keys, UserDefaults::standard());
+    const std::unique_ptr<ExportWriter> writer = ExportWriter::create(request.format);
+    const bool written =
+        writeArticles(*writer, articles, *library, needs, dois ? &*dois : nullptr, output);
+    return written ? ExportCommand::Success : ExportCommand::Failure;
 }
 
 } // namespace
