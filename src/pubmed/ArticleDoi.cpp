@@ -251,7 +251,7 @@ Search plainArticleIdList(QByteArrayView xml, qsizetype container, qsizetype ent
     const Search unsure{Outcome::Unsure, {}};
     const qsizetype containerOpenEnd = find(xml, ">", container);
     const qsizetype list = findStartTag(xml, "ArticleIdList", container, entryEnd);
-    if (containerOpenEnd < 0 || xml.at(containerOpenEnd - 1) == '/' || list < 0 ||
+    if (containerOpenEnd < 0 || xml.at(containerOpenEnd - 1) == '/' || list <= containerOpenEnd ||
         !closesEveryElement(xml.sliced(containerOpenEnd + 1, list - containerOpenEnd - 1)))
         return unsure;
     const qsizetype listOpenEnd = find(xml, ">", list);
