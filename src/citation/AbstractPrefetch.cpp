@@ -7,9 +7,10 @@
 
 AbstractPrefetch::AbstractPrefetch(const QString& preferenceDir, QList<ArticleKey> keys,
                                    qsizetype pieceSize)
-    : keys(std::move(keys)), pieceSize(std::max<qsizetype>(1, pieceSize)),
-      reader([this, preferenceDir] { read(preferenceDir); })
+    : keys(std::move(keys)), pieceSize(std::max<qsizetype>(1, pieceSize))
 {
+    for (int reader = 0; reader < readerCount; ++reader)
+        readers.emplace_back([this, preferenceDir, reader] { read(preferenceDir, reader); });
 }
 
 AbstractPrefetch::~AbstractPrefetch()
@@ -19,36 +20,42 @@ AbstractPrefetch::~AbstractPrefetch()
         stopping = true;
     }
     changed.notify_all();
-    reader.join();
+    for (std::thread& reader : readers)
+        reader.join();
 }
 
-void AbstractPrefetch::read(const QString& preferenceDir)
+void AbstractPrefetch::read(const QString& preferenceDir, int reader)
 {
     // The connection belongs to this thread alone.
     const std::unique_ptr<accessDB> store = accessDB::openForReading(preferenceDir);
-    for (qsizetype first = 0; store && first < keys.size(); first += pieceSize) {
+    Queue& queue = queues[reader];
+    for (qsizetype first = reader * pieceSize; store && first < keys.size();
+         first += readerCount * pieceSize) {
         QStringList abstracts = store->abstracts(keys.mid(first, pieceSize));
         std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [this] { return stopping || qsizetype(ready.size()) < piecesAhead; });
+        changed.wait(guard,
+                     [&] { return stopping || qsizetype(queue.ready.size()) < piecesAhead; });
         if (stopping)
             return;
-        ready.push_back(std::move(abstracts));
+        queue.ready.push_back(std::move(abstracts));
         changed.notify_all();
     }
     const std::lock_guard<std::mutex> guard(lock);
-    failed = !store;
-    finished = true;
+    queue.failed = !store;
+    queue.finished = true;
     changed.notify_all();
 }
 
 std::optional<QStringList> AbstractPrefetch::next()
 {
     std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [this] { return !ready.empty() || finished; });
-    if (ready.empty() || failed)
+    Queue& queue = queues[taken % readerCount];
+    changed.wait(guard, [&] { return !queue.ready.empty() || queue.finished; });
+    if (queue.ready.empty() || queue.failed)
         return std::nullopt;
-    QStringList piece = std::move(ready.front());
-    ready.pop_front();
+    QStringList piece = std::move(queue.ready.front());
+    queue.ready.pop_front();
+    ++taken;
     changed.notify_all();
     return piece;
 }

@@ -11,9 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
-// The abstracts of a long article list, read a piece at a time on a thread
-// of their own over a second read-only connection to the store, a few pieces
+// The abstracts of a long article list, read a piece at a time on threads of
+// their own, each over its own read-only connection to the store, a few pieces
 // ahead of the writer that takes them in order: the lookups then run while
 // the articles before them are written.
 class AbstractPrefetch
@@ -22,7 +23,7 @@ public:
     // Starts reading "<preferenceDir>/articles.db" for the keys, in pieces of
     // `pieceSize` keys.
     AbstractPrefetch(const QString& preferenceDir, QList<ArticleKey> keys, qsizetype pieceSize);
-    // Stops the thread, also before every piece was taken.
+    // Stops the threads, also before every piece was taken.
     ~AbstractPrefetch();
     AbstractPrefetch(const AbstractPrefetch&) = delete;
     AbstractPrefetch& operator=(const AbstractPrefetch&) = delete;
@@ -33,17 +34,26 @@ public:
     std::optional<QStringList> next();
 
 private:
-    void read(const QString& preferenceDir);
+    // Reader r reads pieces r, r + readerCount, r + 2 * readerCount, ...
+    void read(const QString& preferenceDir, int reader);
 
-    static constexpr qsizetype piecesAhead = 8;
+    // Two readers keep pace with the writer on a machine of two cores.
+    static constexpr int readerCount = 2;
+    static constexpr qsizetype piecesAhead = 4; // per reader
+
+    struct Queue
+    {
+        std::deque<QStringList> ready; // read, not taken yet
+        bool finished = false;         // no piece will follow those in `ready`
+        bool failed = false;
+    };
 
     const QList<ArticleKey> keys;
     const qsizetype pieceSize;
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<QStringList> ready; // read, not taken yet
-    bool finished = false;         // no piece will follow those in `ready`
-    bool failed = false;
+    Queue queues[readerCount];
+    qsizetype taken = 0;
     bool stopping = false;
-    std::thread reader; // last: started once everything above exists
+    std::vector<std::thread> readers; // last: started once everything above exists
 };

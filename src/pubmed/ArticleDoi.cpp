@@ -89,42 +89,78 @@ bool hasUnusualMarkup(QByteArrayView xml)
     return declaration.contains("encoding") && !declaration.contains("utf-8");
 }
 
-bool endsWithSetEnd(QByteArrayView xml)
+bool isBlank(char c)
 {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether a start tag "<name" (not a longer name) begins at `at`.
+bool isStartTag(QByteArrayView xml, qsizetype at, QByteArrayView name)
+{
+    const qsizetype after = at + 1 + name.size();
+    return after < xml.size() && xml.at(at) == '<' && xml.sliced(at + 1).startsWith(name) &&
+           isNameEnd(xml.at(after));
+}
+
+// Where the set's last child ends: before the set's end tag and the blanks
+// around it; -1 when the document does not end with that tag.
+qsizetype lastChildEnd(QByteArrayView xml)
+{
+    constexpr QByteArrayView setEnd = "</PubmedArticleSet>";
     qsizetype end = xml.size();
-    while (end > 0 && QChar::isSpace(uchar(xml.at(end - 1))))
+    while (end > 0 && isBlank(xml.at(end - 1)))
         --end;
-    return xml.first(end).endsWith("</PubmedArticleSet>");
+    if (!xml.first(end).endsWith(setEnd))
+        return -1;
+    end -= setEnd.size();
+    while (end > 0 && isBlank(xml.at(end - 1)))
+        --end;
+    return end;
 }
 
 struct Entry
 {
     Range range; // from its start tag through its end tag
     bool book = false;
+    qsizetype data = -1; // an article's PubmedData (or PubmedBookData) start tag
 };
 
-// The one entry of the set (PubmedArticle or PubmedBookArticle); no value
-// unless it is the set's first child and no second entry follows.
+// The set's one entry: its first child, a PubmedArticle or PubmedBookArticle,
+// which ends where the set's children end and is the only one. No value for
+// anything else, nor for an article that holds another "<Pubmed..." tag
+// before its data: such documents are read whole.
 std::optional<Entry> onlyEntry(QByteArrayView xml)
 {
-    const qsizetype set = findStartTag(xml, "PubmedArticleSet", 0, xml.size());
+    const qsizetype end = lastChildEnd(xml);
+    const qsizetype set = end < 0 ? -1 : findStartTag(xml, "PubmedArticleSet", 0, end);
     const qsizetype setOpenEnd = set < 0 ? -1 : find(xml, ">", set);
     const qsizetype first = setOpenEnd < 0 ? -1 : find(xml, "<", setOpenEnd + 1);
-    if (first < 0)
+    if (first < 0 || first >= end)
         return std::nullopt;
     for (const QByteArrayView name :
          {QByteArrayView("PubmedArticle"), QByteArrayView("PubmedBookArticle")}) {
-        if (findStartTag(xml, name, first, first + 1) != first)
+        if (!isStartTag(xml, first, name))
             continue;
         const QByteArray close = "</" + name.toByteArray() + '>';
-        const qsizetype end = find(xml, close, first);
-        if (end < 0)
+        if (!xml.first(end).endsWith(close))
             return std::nullopt;
-        const qsizetype after = end + close.size();
-        if (findStartTag(xml, "PubmedArticle", after, xml.size()) >= 0 ||
-            findStartTag(xml, "PubmedBookArticle", after, xml.size()) >= 0)
+        Entry entry{Range{first, end}, name == "PubmedBookArticle"};
+        // An article's data is found by the search that would also meet a
+        // second entry's start tag before it.
+        if (!entry.book) {
+            const qsizetype pubmed = find(xml, "<Pubmed", first + 1);
+            if (pubmed >= 0 && pubmed < end) {
+                if (!isStartTag(xml, pubmed, "PubmedData") &&
+                    !isStartTag(xml, pubmed, "PubmedBookData"))
+                    return std::nullopt;
+                entry.data = pubmed;
+            }
+        }
+        // The entry's first end tag is the last child's: no entry follows.
+        const qsizetype from = entry.data >= 0 ? entry.data : first;
+        if (find(xml, close, from) != end - close.size())
             return std::nullopt;
-        return Entry{Range{first, after}, name == "PubmedBookArticle"};
+        return entry;
     }
     return std::nullopt;
 }
@@ -299,7 +335,7 @@ Search searchFrom(QByteArrayView xml, qsizetype start, const Range& entry, QStri
 
 std::optional<QString> quickRead(QByteArrayView xml)
 {
-    if (hasUnusualMarkup(xml) || !endsWithSetEnd(xml))
+    if (hasUnusualMarkup(xml))
         return std::nullopt;
     const auto entry = onlyEntry(xml);
     if (!entry)
@@ -314,7 +350,7 @@ std::optional<QString> quickRead(QByteArrayView xml)
     if (entry->book)
         containers = {find("BookDocument"), find("PubmedBookData")};
     else
-        containers = {find("PubmedData")};
+        containers = {entry->data};
     for (qsizetype at : containers) {
         if (at < 0)
             continue;
