@@ -49,11 +49,24 @@ const Format formats[] = {
     {"vancouver", "author,title,journal,year,volume,number,pages", "\n"},
 };
 
-// Runs a program with its standard output written to `output`; the seconds
-// it took, or no value when it failed.
-std::optional<double> timeRun(const QString& program, const QStringList& arguments,
-                              const QString& output)
+// The processor time of this process's children so far: user and system.
+double childSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& time) {
+        return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs a program with its standard output written to `output`; the seconds
+// it took, or no value when it failed. `processor`, when given, receives the
+// processor seconds it used on every core together.
+std::optional<double> timeRun(const QString& program, const QStringList& arguments,
+                              const QString& output, double* processor = nullptr)
+{
+    const double before = childSeconds();
     QProcess process;
     process.setStandardOutputFile(output);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -63,6 +76,8 @@ std::optional<double> timeRun(const QString& program, const QStringList& argumen
         ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
              process.exitCode() == 0;
     });
+    if (processor)
+        *processor = childSeconds() - before;
     return ok ? std::optional<double>(seconds) : std::nullopt;
 }
 
@@ -132,22 +147,35 @@ int main(int argc, char** argv)
 
     // The measurements take turns, so that a busy machine slows both sides alike.
     std::vector<BestTime> ours(std::size(formats)), theirs(std::size(formats));
+    // Processor time too, on standard error: on a busy machine it tells what
+    // the wall-clock ratio cannot.
+    std::vector<BestTime> oursProcessor(std::size(formats)), theirsProcessor(std::size(formats));
+    double processor = 0;
     for (int run = 0; run < runs; ++run) {
         for (size_t i = 0; i < std::size(formats); ++i) {
             const Format& format = formats[i];
             const QString path = out.filePath(QLatin1StringView(format.name));
-            if (const auto seconds = timeRun(exporter, {QLatin1StringView(format.name)}, path))
+            if (const auto seconds =
+                    timeRun(exporter, {QLatin1StringView(format.name)}, path, &processor)) {
                 ours[i].add(*seconds);
+                oursProcessor[i].add(processor);
+            }
             if (sqlite.isEmpty())
                 continue;
             const QString statement = QStringLiteral("SELECT ") +
                                       QLatin1StringView(format.columns) +
                                       QStringLiteral(",abstract") + live;
-            if (const auto seconds =
-                    timeRun(sqlite, {database, statement}, out.filePath(QStringLiteral("ref"))))
+            if (const auto seconds = timeRun(sqlite, {database, statement},
+                                             out.filePath(QStringLiteral("ref")), &processor)) {
                 theirs[i].add(*seconds);
+                theirsProcessor[i].add(processor);
+            }
         }
     }
+    for (size_t i = 0; i < std::size(formats); ++i)
+        std::fprintf(stderr, "bench_export: %s: processor %.2f s, the sqlite3 shell's %.2f s\n",
+                     formats[i].name, oursProcessor[i].seconds().value_or(0),
+                     theirsProcessor[i].seconds().value_or(0));
     for (size_t i = 0; i < std::size(formats); ++i)
         reportResult(QStringLiteral("export.%1_100k").arg(QLatin1StringView(formats[i].name)),
                      ours[i].seconds().value_or(0), QStringLiteral("s"), theirs[i].seconds());
