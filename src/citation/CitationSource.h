@@ -18,6 +18,8 @@ class accessDB;
 // (PubMed articles only). Each is read only when asked for.
 namespace CitationSource {
 
+// The articles with what `needs` asks for, in their order: what the
+// window's exports, and a style's reference list, are written from.
 QList<CitationRecord> records(const QList<ArticleRecord>& articles, accessDB& store,
                               const QString& cacheDir, CitationNeeds needs = {});
 
@@ -36,7 +38,7 @@ public:
     DoiPrefetch(const DoiPrefetch&) = delete;
     DoiPrefetch& operator=(const DoiPrefetch&) = delete;
 
-    // doi() of the key; waits for the thread on the first call. A key that
+    // doi() of the key; waits for the threads on the first call. A key that
     // was not among those given is read now.
     QString doi(const ArticleKey& key);
 
