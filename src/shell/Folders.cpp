@@ -1,5 +1,6 @@
 #include "Folders.h"
 
+#include "library/LibraryFolders.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 
@@ -8,11 +9,9 @@
 
 QString settlePreferenceDir(UserDefaults& defaults)
 {
-    QString folder = Settings::preferenceDir.read(defaults);
-    if (folder.isNull()) {
-        folder = QDir::homePath() + Settings::preferenceDirBelowHome;
+    const QString folder = LibraryFolders::preferenceDir(defaults);
+    if (Settings::preferenceDir.read(defaults).isNull())
         Settings::preferenceDir.write(folder, defaults);
-    }
     return folder;
 }
 
@@ -21,11 +20,9 @@ Folders settleFolders(UserDefaults& defaults)
     Folders folders;
     folders.preferenceDir = settlePreferenceDir(defaults);
 
-    folders.cacheDir = Settings::cacheDir.read(defaults);
-    if (folders.cacheDir.isNull()) {
-        folders.cacheDir = folders.preferenceDir + Settings::cacheDirBelowPreferenceDir;
+    folders.cacheDir = LibraryFolders::cacheDir(defaults);
+    if (Settings::cacheDir.read(defaults).isNull())
         Settings::cacheDir.write(folders.cacheDir, defaults);
-    }
     createFoldersAlong(folders.cacheDir);
 
     folders.paperFolder = Settings::paperFolder.read(defaults);

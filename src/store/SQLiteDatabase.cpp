@@ -67,7 +67,10 @@ QString ResultRow::cell(int column) const
     return QString::fromUtf8(text);
 }
 
-SQLiteDatabase::SQLiteDatabase(QString path) : filePath(std::move(path)) {}
+SQLiteDatabase::SQLiteDatabase(QString path, Access access)
+    : filePath(std::move(path)), access(access)
+{
+}
 
 SQLiteDatabase::~SQLiteDatabase()
 {
@@ -99,9 +102,10 @@ bool SQLiteDatabase::open()
     }
     const QByteArray name = QFile::encodeName(filePath);
     sqlite3* connection = nullptr;
+    const int mode = access == Access::ReadOnly ? SQLITE_OPEN_READONLY
+                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(name.constData(), &connection,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOMUTEX, // one thread per connection
+                                   mode | SQLITE_OPEN_NOMUTEX, // one thread per connection
                                    nullptr);
     if (rc != SQLITE_OK) {
         error = QString::fromUtf8(connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc));

@@ -60,14 +60,20 @@ private:
 class SQLiteDatabase final
 {
 public:
+    enum class Access {
+        ReadWrite, // a missing file is created
+        ReadOnly,  // a missing file is not; every write fails
+    };
+
     // Remembers the path; touches no file.
-    explicit SQLiteDatabase(QString path);
+    explicit SQLiteDatabase(QString path, Access access = Access::ReadWrite);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
 
-    // Opens the file, creating it when missing. True when a connection is
-    // open afterwards (also when it was open already). A file in the SQLite 2
+    // Opens the file, creating it when missing unless the access is
+    // ReadOnly. True when a connection is open afterwards (also when it was
+    // open already). A file in the SQLite 2
     // format is refused with a log line and never touched.
     bool open();
     // Closes the connection when one is open; the file is released.
@@ -122,6 +128,7 @@ private:
                  const RowHandler& onRow);
 
     QString filePath;
+    Access access;
     sqlite3* db = nullptr;
     std::unique_ptr<PreparedStatements> statements; // of the open connection
     QString error;

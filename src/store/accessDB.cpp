@@ -85,6 +85,38 @@ accessDB::accessDB(const QString& preferenceDir)
     createTableAndIndexes(newFile);
 }
 
+accessDB::accessDB(const QString& preferenceDir, ReadOnly)
+    : preferenceDir(preferenceDir), dbPath(preferenceDir + QStringLiteral("/articles.db"))
+{
+}
+
+std::unique_ptr<accessDB> accessDB::openForReading(const QString& preferenceDir, QString* why)
+{
+    std::unique_ptr<accessDB> store(new accessDB(preferenceDir, ReadOnly{}));
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
+    if (!QFileInfo::exists(store->dbPath))
+        return refuse(QStringLiteral("there is no such file"));
+    if (isLegacySQLite2File(store->dbPath))
+        return refuse(QStringLiteral("it is an SQLite 2 database, which Olvane does not read"));
+    auto database =
+        std::make_unique<SQLiteDatabase>(store->dbPath, SQLiteDatabase::Access::ReadOnly);
+    if (!database->open())
+        return refuse(database->lastError());
+    if (const auto damage = store->damageNotedBefore())
+        return refuse(*damage);
+    if (const auto damage = damageIn(*database))
+        return refuse(*damage);
+    // An empty or foreign database opens as well; it has no article table.
+    if (!database->run(QStringLiteral("SELECT count(*) FROM articles")))
+        return refuse(database->lastError());
+    store->_database = std::move(database);
+    return store;
+}
+
 accessDB::~accessDB() = default;
 
 bool accessDB::isLegacySQLite2File(const QString& path)

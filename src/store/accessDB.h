@@ -48,6 +48,14 @@ public:
     // then fails as above; so is a file that is no database or is damaged,
     // until replaceDamagedFile() (see damage()).
     explicit accessDB(const QString& preferenceDir);
+    // Opens an existing "<preferenceDir>/articles.db" for reading only, for a
+    // program that must leave the library as it is while Olvane runs:
+    // nothing is created, indexed, noted beside the file or written, and every
+    // write fails. No value, and `why` says what is wrong, when the file is
+    // missing, cannot be opened, is in the SQLite 2 format, holds no article
+    // table or is damaged.
+    static std::unique_ptr<accessDB> openForReading(const QString& preferenceDir,
+                                                    QString* why = nullptr);
     ~accessDB();
     accessDB(const accessDB&) = delete;
     accessDB& operator=(const accessDB&) = delete;
@@ -169,6 +177,9 @@ public:
 
     // A column of the article; empty text when there is no such article.
     QString abstract(const ArticleKey& key);
+    // The abstracts of any number of articles at once, each as abstract()
+    // gives it, in the order of `keys`. Faster than one call per article.
+    QStringList abstracts(const QList<ArticleKey>& keys);
     QString memo(const ArticleKey& key);
     QString authors(const ArticleKey& key);
     QStringList authorsAsArray(const ArticleKey& key);
@@ -199,6 +210,12 @@ public:
 private:
     class Connection;
     class KeyTable;
+
+    struct ReadOnly
+    {
+    };
+    // Names the file only; openForReading() opens it.
+    accessDB(const QString& preferenceDir, ReadOnly);
 
     // The row that tops "ORDER BY CAST(OlvaneID AS INTEGER) DESC": that
     // order's value, and the number currentUniqueID() reads from the row.

@@ -5,6 +5,7 @@
 #include "store/StoreText.h"
 #include "store/accessDB.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <utility>
@@ -162,6 +163,34 @@ QString accessDB::abstract(const ArticleKey& key)
 {
     return singleColumn(QStringLiteral("SELECT abstract FROM articles WHERE idtype=? AND id=?"),
                         key);
+}
+
+QStringList accessDB::abstracts(const QList<ArticleKey>& keys)
+{
+    QStringList texts(keys.size(), QStringLiteral(""));
+    if (keys.isEmpty())
+        return texts;
+    QHash<ArticleKey, QList<qsizetype>> positions;
+    positions.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        positions[keys.at(i)].append(i);
+    Connection connection(*this);
+    const KeyTable keyTable(keyTableDepth, connection, keys);
+    if (!keyTable.isLoaded())
+        return texts;
+    connection.forEachRow(
+        QStringLiteral("SELECT idtype, id, abstract FROM articles") + keyTable.rowsOfKeys(), {},
+        [&](const ResultRow& row) {
+            // The first row of a key, as abstract() reads it.
+            const auto found = positions.find(ArticleKey{row.cell(0), row.cell(1)});
+            if (found == positions.end() || found->isEmpty())
+                return;
+            const QString text = StoreText::orEmpty(row.cell(2));
+            for (qsizetype position : std::as_const(*found))
+                texts[position] = text;
+            found->clear();
+        });
+    return texts;
 }
 
 QString accessDB::memo(const ArticleKey& key)

@@ -5,7 +5,7 @@
 #include "platform/Settings.h"
 #include "window/Icons.h"
 #include "window/MimeTypes.h"
-#include "window/RecordOrder.h"
+#include "store/RecordOrder.h"
 
 #include <QGuiApplication>
 #include <QMimeData>

@@ -1,4 +1,4 @@
-#include "window/RecordOrder.h"
+#include "store/RecordOrder.h"
 
 #include <algorithm>
 #include <numeric>

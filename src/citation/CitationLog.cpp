@@ -1,0 +1,3 @@
+#include "citation/CitationLog.h"
+
+Q_LOGGING_CATEGORY(lcCitation, "olvane.citation", QtWarningMsg)

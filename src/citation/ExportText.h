@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// How a stored value is written into each export format so that the file
+// stays valid for the programs that read it. Every function is pure; each
+// append... form adds to `out` what its namesake returns, without making a
+// text of its own (the exports write a hundred thousand articles at a time).
+namespace ExportText {
+
+// Element text of an XML document: "&", "<" and ">" as references, and the
+// characters XML 1.0 does not allow (control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates) left out.
+QString xml(const QString& value);
+void appendXml(QString& out, QStringView value);
+
+// A BibTeX field value between braces: the TeX specials escaped (\& \% \$ \#
+// \_ \textasciitilde{} \textasciicircum{} \textbackslash{}), braces that pair
+// up within the value as \{ and \}, and a brace without a partner as
+// \textbraceleft{} or \textbraceright{}: BibTeX counts every brace, escaped
+// or not, so a lone \{ would leave the value open. Other characters,
+// non-ASCII included, stay as they are.
+QString tex(const QString& value);
+void appendTex(QString& out, QStringView value);
+
+// One line of a line-based format: every line break (CR LF, CR or LF) becomes
+// one space.
+QString oneLine(const QString& value);
+void appendOneLine(QString& out, QStringView value);
+
+// A comma-separated value between double quotes, inner quotes doubled.
+QString csvQuoted(const QString& value);
+// A value the layout writes without quotes: as it is, unless a reader would
+// take it apart (a comma, a double quote, a line break) or change it (a
+// leading blank, which readers skip); then quoted as above.
+QString csvBare(const QString& value);
+
+// The letters and digits of `value` in ASCII: accents dropped (Järveläinen ->
+// Jarvelainen), letters without a decomposition spelled out (ß -> ss, ø -> o,
+// æ -> ae, ł -> l), everything else outside [A-Za-z0-9] left out (O'Brien ->
+// OBrien, de Granda Orive -> deGrandaOrive).
+QString asciiAlphanumeric(const QString& value);
+
+// `text` in UTF-8 at the end of `out`.
+void appendUtf8(QByteArray& out, QStringView text);
+
+} // namespace ExportText
