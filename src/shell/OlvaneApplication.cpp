@@ -1,11 +1,13 @@
 #include "OlvaneApplication.h"
 
+#include "Composition.h"
 #include "Folders.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
 #include "SourceController.h"
 #include "TerminationSignals.h"
 
+#include "commands/CommandRegistry.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/Log.h"
@@ -81,8 +83,9 @@ int runOlvane(QApplication& app)
     if (!controller.init())
         return 1;
 
-    MainWindow window;
-    controller.awakeFromNib(&window);
+    CommandRegistry commands;
+    MainWindow window(commands);
+    composeMainWindow(controller, window);
     QApplication::setQuitOnLastWindowClosed(
         SourceController::applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [] {

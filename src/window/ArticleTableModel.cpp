@@ -1,11 +1,11 @@
 #include "window/ArticleTableModel.h"
 
+#include "library/MimeTypes.h"
 #include "platform/ArchivedColor.h"
 #include "platform/CalendarDate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "window/Icons.h"
-#include "window/MimeTypes.h"
 #include "window/RecordOrder.h"
 
 #include <QGuiApplication>

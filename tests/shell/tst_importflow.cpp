@@ -5,6 +5,7 @@
 #include "ArticleKeys.h"
 #include "FakeEUtilities.h"
 #include "ScriptedPanels.h"
+#include "commands/CommandRegistry.h"
 
 #include "library/LibraryFile.h"
 #include "library/MyFavorite.h"
@@ -12,6 +13,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
+#include "shell/Composition.h"
 #include "shell/MainWindow.h"
 #include "shell/SourceController.h"
 #include "store/accessDB.h"
@@ -39,7 +41,8 @@ const QString notPubMedAlert =
 struct Run
 {
     SourceController controller;
-    MainWindow window;
+    CommandRegistry commands;
+    MainWindow window{commands};
 
     bool start(const QStringList& favorites = {})
     {
@@ -47,7 +50,7 @@ struct Run
             return false;
         for (const QString& name : favorites)
             controller.favorite()->addNewFavorite(name);
-        controller.awakeFromNib(&window);
+        composeMainWindow(controller, window);
         controller.applicationDidFinishLanching();
         window.show();
         return true;
@@ -133,6 +136,7 @@ class TestImportFlow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void paperFolderScanInPacedBatches();
     void folderAlreadyInLibrarySubmitsNothing();
     void emptyOrCancelledImportDoesNothing();
@@ -169,7 +173,7 @@ void TestImportFlow::paperFolderScanInPacedBatches()
     QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.append(server.clock.elapsed()); });
     ticker.start(50);
 
-    run.window.importNewArticlesAction()->trigger();
+    run.window.command(Command::ImportNewArticles)->trigger();
 
     QCOMPARE(run.status(), QString("250 articles are being imported"));
     QVERIFY(run.busy());
@@ -230,7 +234,7 @@ void TestImportFlow::folderAlreadyInLibrarySubmitsNothing()
 
     DoneRecorder done;
     run.window.statusMessage()->setText("something");
-    run.window.importNewArticlesAction()->trigger();
+    run.window.command(Command::ImportNewArticles)->trigger();
 
     QVERIFY(done.posts.isEmpty());
     QCOMPARE(run.library().pacer().pending(), 0);
@@ -252,7 +256,7 @@ void TestImportFlow::emptyOrCancelledImportDoesNothing()
 
     run.controller.importArticlesByDandD({});
     NotificationCenter::defaultCenter().post("importArticle", QStringList());
-    run.window.importFromFolderAction()->trigger(); // the user cancels the panel
+    run.window.command(Command::ImportFromFolder)->trigger(); // the user cancels the panel
 
     QCOMPARE(panels->openPanels.size(), 1);
     const FilePanelRequest& asked = panels->openPanels.first();
@@ -341,7 +345,7 @@ void TestImportFlow::chosenFolderReportsWhatPubMedLacks()
     QVERIFY(run.start());
     DoneRecorder done;
 
-    run.window.importFromFolderAction()->trigger();
+    run.window.command(Command::ImportFromFolder)->trigger();
 
     QTRY_COMPARE_WITH_TIMEOUT(done.posts.size(), 1, 10000);
     QVERIFY(!run.busy());
@@ -609,7 +613,7 @@ void TestImportFlow::rebuildTreesFromCache()
     db.removeArtilce(ArticleKey{"pmid", "555"});
     const QByteArray fileBefore = readAll(home.preferenceDir + "/library.dat");
 
-    run.window.rebuildViewAction()->trigger();
+    run.window.command(Command::RebuildView)->trigger();
 
     QCOMPARE(run.status(), QString("Done"));
     QVERIFY(!run.busy());
