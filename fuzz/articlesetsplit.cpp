@@ -1,6 +1,7 @@
 // The efetch reply splitter: cuts a reply into per-article files by its tags.
 #include "FuzzSupport.h"
 
+#include "pubmed/ArticleSetEngines.h"
 #include "pubmed/ArticleSetReader.h"
 #include "pubmed/ArticleSetSplit.h"
 
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(file.startsWith(pieces.header.toByteArray()) && file.contains(article));
         const pubmedxml::ArticleSet set = pubmedxml::readArticleSet(file);
         FUZZ_CHECK(set.valid || set.articles.isEmpty());
+        // Whichever reading takes it, the file reads as QXmlStreamReader reads it.
+        FUZZ_CHECK(pubmedxml::sameArticleSet(set, pubmedxml::streamArticleSet(file)));
     }
     return 0;
 }

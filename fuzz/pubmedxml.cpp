@@ -1,6 +1,7 @@
 // The PubMed article reader: any bytes, whole replies or cached files alike.
 #include "FuzzSupport.h"
 
+#include "pubmed/ArticleSetEngines.h"
 #include "pubmed/ArticleSetReader.h"
 #include "pubmed/PubMedXML.h"
 
@@ -35,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const pubmedxml::ArticleSet set = pubmedxml::readArticleSet(xml);
     // A refused document gives nothing at all.
     FUZZ_CHECK(set.valid || set.articles.isEmpty());
+    // The scan reads what it reads as QXmlStreamReader does, refusals included.
+    const std::optional<pubmedxml::ArticleSet> scanned = pubmedxml::scanArticleSet(xml);
+    if (scanned)
+        FUZZ_CHECK(pubmedxml::sameArticleSet(*scanned, pubmedxml::streamArticleSet(xml)));
     for (const auto& article : set.articles)
         checkArticle(article);
 

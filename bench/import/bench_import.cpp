@@ -9,6 +9,7 @@
 
 #include "library/PMIDLibrary.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
@@ -90,7 +91,7 @@ bool importAll(const QStringList& pmids, const QString& incoming, const QString&
     int done = 0;
     QObject observer;
     NotificationCenter::defaultCenter().addObserver(
-        &observer, QStringLiteral("importArticleDone"), [&](const Notification& n) {
+        &observer, OlvaneNotifications::importArticleDone, [&](const Notification& n) {
             done += int(n.userInfo.value(QStringLiteral("success")).toStringList().size());
         });
     *seconds = secondsOf([&] {

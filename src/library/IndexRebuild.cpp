@@ -5,7 +5,7 @@
 #include "library/PMIDLibrary.h"
 
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
 
@@ -67,7 +67,7 @@ QList<CachedFields> readCachedFields(const QList<accessDB::IndexFields>& article
 qsizetype fileArticles(PMIDLibrary& library, const QList<accessDB::IndexFields>& articles,
                        const std::function<void(const ArticleKey&)>& onArticle)
 {
-    const QString cacheDir = UserDefaults::standard().stringForKey(QStringLiteral("cacheDir"));
+    const QString cacheDir = Settings::cacheDir.read();
     const QList<CachedFields> cached = readCachedFields(articles, cacheDir);
     qsizetype fromRows = 0;
     for (qsizetype at = 0; at < articles.size(); ++at) {

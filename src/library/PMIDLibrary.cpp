@@ -4,7 +4,7 @@
 #include "library/LibraryFile.h"
 #include "library/StoredFiles.h"
 #include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "store/DatabaseRecovery.h"
 #include "store/accessDB.h"
 
@@ -44,14 +44,9 @@ YearMap convertedYears(const QVariant& oldYears)
 
 PMIDLibrary::PMIDLibrary()
 {
-    const QString preferenceDir =
-        UserDefaults::standard().stringForKey(QStringLiteral("preferenceDir"));
-    _DB = std::make_unique<accessDB>(preferenceDir);
-    if (_DB->damage()) {
-        const UserDefaults& defaults = UserDefaults::standard();
-        DatabaseRecovery::recover(*_DB, defaults.stringForKey(QStringLiteral("cacheDir")),
-                                  defaults.stringForKey(QStringLiteral("paperFolder")));
-    }
+    _DB = std::make_unique<accessDB>(Settings::preferenceDir.read());
+    if (_DB->damage())
+        DatabaseRecovery::recover(*_DB, Settings::cacheDir.read(), Settings::paperFolder.read());
 
     const QString path = StoredFiles::pathInPreferenceDir(fileName());
     if (!path.isEmpty() && QFileInfo::exists(path)) {
@@ -288,9 +283,7 @@ LibraryRecord PMIDLibrary::convertNewStyle(const QVariantList& old)
 
 QList<ArticleKey> PMIDLibrary::articlesInLibraries()
 {
-    const QString display =
-        UserDefaults::standard().stringForKey(QStringLiteral("DisplayOfLibrary"));
-    if (display == u"All in Library")
+    if (Settings::DisplayOfLibrary.read() == Settings::showAllInLibrary)
         return _DB->allArticleIDs();
     return _DB->searchImportedRecentlyIDs();
 }

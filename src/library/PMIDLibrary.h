@@ -186,11 +186,12 @@ public:
     std::optional<QString> storedFilePath(const ArticleKey& key);
 
     // Fetches the XML files of `pmids` into the cache folder through the
-    // pacer; `receiver` is called once, unless this library is gone by then.
+    // pacer; `receiver` is called once, unless this library or `context` is
+    // gone by then (which abandons the fetch).
     // A cached file that does not read as its PMID's article is moved aside
     // and fetched anew.
     using MultiReceiver = std::function<void(std::optional<MultiArticleResult>)>;
-    void fetchArticles(const QStringList& pmids, const QString& pdfDirectory,
+    void fetchArticles(const QStringList& pmids, const QString& pdfDirectory, QObject* context,
                        MultiReceiver receiver);
 
     // Every request the import sends goes through this one pacer.
@@ -204,7 +205,7 @@ private:
     // `keepReaders`: hand the files read while checking to the receiver, so
     // that the import need not read them again.
     void fetchCheckedArticles(const QStringList& pmids, const QString& pdfDirectory,
-                              CheckedReceiver receiver, bool keepReaders);
+                              QObject* context, CheckedReceiver receiver, bool keepReaders);
     // The batch completion; "fail" is listed in the order of `requested`.
     void importBatch(std::optional<MultiArticleResult> result, const QStringList& requested,
                      std::shared_ptr<CachedReaders> cached = {});

@@ -7,7 +7,8 @@
 #include "platform/DiskFull.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/OlvaneNotifications.h"
+#include "platform/Settings.h"
 #include "pubmed/PubMedXML.h"
 #include "pubmed/pubmed.h"
 #include "store/StoreText.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,16 +27,10 @@ namespace {
 
 const QString pmidType = QStringLiteral("pmid");
 const QString noFile = QStringLiteral("none");
-const QString importArticleDone = QStringLiteral("importArticleDone");
-
-QString defaultsPath(const char* key)
-{
-    return UserDefaults::standard().stringForKey(QString::fromLatin1(key));
-}
 
 QString cacheDir()
 {
-    return defaultsPath("cacheDir");
+    return Settings::cacheDir.read();
 }
 
 // "<folder>/<name>.pdf"; a folder given with a trailing "/" gives no "//".
@@ -198,10 +192,10 @@ std::optional<QString> PMIDLibrary::pmidOfFile(const QString& path)
 }
 
 void PMIDLibrary::fetchArticles(const QStringList& pmids, const QString& pdfDirectory,
-                                MultiReceiver receiver)
+                                QObject* context, MultiReceiver receiver)
 {
     fetchCheckedArticles(
-        pmids, pdfDirectory,
+        pmids, pdfDirectory, context,
         [receiver](std::optional<MultiArticleResult> result, std::shared_ptr<CachedReaders>) {
             receiver(std::move(result));
         },
@@ -209,11 +203,12 @@ void PMIDLibrary::fetchArticles(const QStringList& pmids, const QString& pdfDire
 }
 
 void PMIDLibrary::fetchCheckedArticles(const QStringList& pmids, const QString& pdfDirectory,
-                                       CheckedReceiver receiver, bool keepReaders)
+                                       QObject* context, CheckedReceiver receiver, bool keepReaders)
 {
     const QString xmlDirectory = cacheDir();
-    const QPointer<PubMedPacer> alive(&pacer());
-    pacer().submit([=]() {
+    PubMedPacer* owner = &pacer();
+    // Run only while `context` lives: the pacer drops the submission otherwise.
+    owner->submit(context, [=]() {
         auto cached = std::make_shared<CachedReaders>();
         if (pmids.isEmpty()) {
             receiver(MultiArticleResult{{}, {}, pdfDirectory}, cached);
@@ -231,12 +226,11 @@ void PMIDLibrary::fetchCheckedArticles(const QStringList& pmids, const QString& 
         // Set when the client answers; still false after the call means the
         // answer waits for a request.
         const auto answered = std::make_shared<bool>(false);
-        auto* client = new pubmed(alive);
-        client->saveXMLFiles(pmids, xmlDirectory, pdfDirectory,
+        auto* client = new pubmed(owner);
+        client->saveXMLFiles(pmids, xmlDirectory, pdfDirectory, context,
                              [=](std::optional<MultiArticleResult> result) {
                                  *answered = true;
-                                 if (alive)
-                                     receiver(std::move(result), cached);
+                                 receiver(std::move(result), cached);
                              });
         return !*answered;
     });
@@ -248,7 +242,7 @@ bool PMIDLibrary::addArticlesOfPDFFiles(const QStringList& pmids, const QString&
     for (const QString& pmid : pmids)
         (isPMID(pmid) ? good : notPMIDs).append(pmid);
     fetchCheckedArticles(
-        good, inDirectory,
+        good, inDirectory, &pacer(),
         [=, this](std::optional<MultiArticleResult> result, std::shared_ptr<CachedReaders> cached) {
             if (!notPMIDs.isEmpty()) {
                 if (!result)
@@ -291,8 +285,8 @@ void PMIDLibrary::importBatch(std::optional<MultiArticleResult> result,
             noteImportFailure(info);
         }
     }
-    NotificationCenter::defaultCenter().post(importArticleDone, last ? QVariant(*last) : QVariant(),
-                                             info);
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticleDone,
+                                             last ? QVariant(*last) : QVariant(), info);
 }
 
 void PMIDLibrary::noteImportFailure(QVariantMap& info) const
@@ -343,15 +337,16 @@ bool PMIDLibrary::addArticlePDFFile(const QString& path)
         return true;
     }
     const QString folder = QFileInfo(path).absolutePath();
-    const QPointer<PubMedPacer> alive(&pacer());
-    pacer().submit([=, this]() {
+    // The pacer lives as long as this library: it is the context of both.
+    PubMedPacer* owner = &pacer();
+    owner->submit(owner, [=, this]() {
         const auto answered = std::make_shared<bool>(false);
-        auto* client = new pubmed(alive);
-        client->saveXMLFile(*pmid, xmlDirectory, folder, [=, this](std::optional<QString> pdf) {
-            *answered = true;
-            if (alive)
-                importArticleInfomationFromXMLofPMIDPDF(std::move(pdf));
-        });
+        auto* client = new pubmed(owner);
+        client->saveXMLFile(*pmid, xmlDirectory, folder, owner,
+                            [=, this](std::optional<QString> pdf) {
+                                *answered = true;
+                                importArticleInfomationFromXMLofPMIDPDF(std::move(pdf));
+                            });
         return !*answered;
     });
     return true;
@@ -368,7 +363,7 @@ PMIDLibrary::importArticleInfomationFromXMLofPMIDPDF(std::optional<QString> path
         result.reset();
         noteImportFailure(info);
     }
-    NotificationCenter::defaultCenter().post(importArticleDone,
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticleDone,
                                              result ? QVariant(*result) : QVariant(), info);
     return result;
 }
@@ -428,10 +423,10 @@ std::optional<QString> PMIDLibrary::copyPDFtoOlvaneFolder(const QString& path, c
         Log::message(QStringLiteral("%1 is not exist.").arg(source));
         return std::nullopt;
     };
-    if (!UserDefaults::standard().boolForKey(QStringLiteral("copyPDFtoFolder")))
+    if (!Settings::copyPDFtoFolder.read())
         return isReadableFile(source) ? std::optional(source) : notThere();
 
-    const QString paperFolder = defaultsPath("paperFolder");
+    const QString paperFolder = Settings::paperFolder.read();
     QString destination =
         type == pmidType ? pdfPath(paperFolder, name) : pdfPath(paperFolder + "/User", name);
     if (QFileInfo::exists(destination)) {

@@ -1,6 +1,7 @@
 #include "library/PubMedPacer.h"
 
-#include "platform/UserDefaults.h"
+#include "library/LibraryLog.h"
+#include "platform/Settings.h"
 
 #include <algorithm>
 
@@ -11,8 +12,7 @@ constexpr qint64 maxPauseSeconds = 3600;
 
 qint64 pauseMilliseconds()
 {
-    const qint64 seconds =
-        UserDefaults::standard().integerForKey(QStringLiteral("waitTimeForPubmed"));
+    const qint64 seconds = Settings::waitTimeForPubmed.read();
     return std::clamp<qint64>(seconds, 0, maxPauseSeconds) * 1000;
 }
 
@@ -27,11 +27,19 @@ PubMedPacer::PubMedPacer(QObject* parent) : QObject(parent)
     connect(&timer, &QTimer::timeout, this, &PubMedPacer::runDue);
 }
 
-void PubMedPacer::submit(Submission submission)
+void PubMedPacer::submit(QObject* context, Submission submission)
 {
-    queue.enqueue(std::move(submission));
+    if (context == nullptr)
+        return;
+    queue.enqueue({context, std::move(submission)});
     if (!timer.isActive())
         runDue();
+}
+
+void PubMedPacer::dropAbandoned()
+{
+    while (!queue.isEmpty() && queue.head().context.isNull())
+        queue.dequeue();
 }
 
 qint64 PubMedPacer::remainingPause() const
@@ -45,13 +53,14 @@ void PubMedPacer::runDue()
 {
     if (running)
         return;
-    while (!queue.isEmpty()) {
+    for (dropAbandoned(); !queue.isEmpty(); dropAbandoned()) {
         const qint64 wait = remainingPause();
         if (wait > 0) {
+            qCDebug(lcLibrary) << queue.size() << "PubMed requests wait;" << wait << "ms to go";
             timer.start(int(wait));
             return;
         }
-        const Submission next = queue.dequeue();
+        const Submission next = queue.dequeue().submission;
         running = true;
         const bool requested = next();
         running = false;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQueue>
 #include <QTimer>
 
@@ -12,7 +13,9 @@
 // Spaces the requests the import sends to PubMed by "waitTimeForPubmed"
 // seconds without blocking the event loop: a submission runs at once when
 // the last request went out at least that long ago, otherwise it waits its
-// turn on a timer. Submissions run in the order they were made.
+// turn on a timer. Submissions run in the order they were made; one whose
+// context object is destroyed before its turn is dropped (never run, no
+// pause), as is one without a context.
 class PubMedPacer final : public QObject
 {
     Q_OBJECT
@@ -24,7 +27,7 @@ public:
 
     explicit PubMedPacer(QObject* parent = nullptr);
 
-    void submit(Submission submission);
+    void submit(QObject* context, Submission submission);
 
     // Submissions still waiting for their turn.
     qsizetype pending() const { return queue.size(); }
@@ -35,7 +38,15 @@ private:
     void runDue();
     qint64 remainingPause() const;
 
-    QQueue<Submission> queue;
+    struct Pending
+    {
+        QPointer<QObject> context;
+        Submission submission;
+    };
+    // Drops the submissions at the head whose context is gone.
+    void dropAbandoned();
+
+    QQueue<Pending> queue;
     QTimer timer;
     QElapsedTimer clock;
     QList<qint64> sent;

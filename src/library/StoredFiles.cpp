@@ -3,13 +3,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Panels.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 
 namespace StoredFiles {
 
 QString pathInPreferenceDir(const QString& fileName)
 {
-    const QString folder = UserDefaults::standard().stringForKey(QStringLiteral("preferenceDir"));
+    const QString folder = Settings::preferenceDir.read();
     if (folder.isEmpty()) {
         Log::message(QStringLiteral("no preference folder is set; %1 is not used").arg(fileName));
         return QString();

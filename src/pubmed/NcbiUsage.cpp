@@ -1,9 +1,8 @@
 #include "pubmed/NcbiUsage.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -14,9 +13,9 @@ using namespace std::chrono_literals;
 namespace ncbi {
 namespace {
 
-QString defaultsText(const char* key)
+QString defaultsText(const Settings::Key<QString>& key)
 {
-    return UserDefaults::standard().stringForKey(QString::fromLatin1(key)).trimmed();
+    return key.read().trimmed();
 }
 
 struct Schedule
@@ -36,18 +35,16 @@ Schedule& schedule()
 }
 
 // Fires `send` no earlier than `due` on the schedule's clock; a timer that
-// wakes a little early is set again for the rest.
-void fireAt(const QPointer<QObject>& context, qint64 due, std::function<void()> send)
+// wakes a little early is set again for the rest. The timer belongs to
+// `context`: once that is gone, nothing fires.
+void fireAt(QObject* context, qint64 due, std::function<void()> send)
 {
     const qint64 wait = due - schedule().clock.elapsed();
     if (wait <= 0) {
-        if (context)
-            send();
+        send();
         return;
     }
-    if (!context)
-        return;
-    QTimer::singleShot(std::chrono::milliseconds(wait), Qt::PreciseTimer, context.data(),
+    QTimer::singleShot(std::chrono::milliseconds(wait), Qt::PreciseTimer, context,
                        [context, due, send = std::move(send)]() mutable {
                            fireAt(context, due, std::move(send));
                        });
@@ -58,25 +55,27 @@ void fireAt(const QPointer<QObject>& context, qint64 due, std::function<void()> 
 QByteArray identityQuery()
 {
     QByteArray query = "tool=olvane";
-    if (const QString email = defaultsText(EmailKey); !email.isEmpty())
+    if (const QString email = defaultsText(Settings::pubmedEmail); !email.isEmpty())
         query += "&email=" + QUrl::toPercentEncoding(email);
-    if (const QString key = defaultsText(APIKeyKey); !key.isEmpty())
+    if (const QString key = defaultsText(Settings::pubmedAPIKey); !key.isEmpty())
         query += "&api_key=" + QUrl::toPercentEncoding(key);
     return query;
 }
 
 std::chrono::milliseconds requestSpacing()
 {
-    return defaultsText(APIKeyKey).isEmpty() ? 350ms : 110ms;
+    return defaultsText(Settings::pubmedAPIKey).isEmpty() ? 350ms : 110ms;
 }
 
 void whenRequestDue(QObject* context, std::function<void()> send)
 {
+    if (context == nullptr)
+        return;
     Schedule& shared = schedule();
     const qint64 now = shared.clock.elapsed();
     const qint64 due = std::max(now, shared.nextFree);
     shared.nextFree = due + requestSpacing().count();
-    fireAt(QPointer<QObject>(context), due, std::move(send));
+    fireAt(context, due, std::move(send));
 }
 
 } // namespace ncbi

@@ -12,12 +12,9 @@
 // any, and stay under 3 requests a second (10 with an API key).
 namespace ncbi {
 
-// User defaults read here; neither has a start-up value.
-inline constexpr char EmailKey[] = "pubmedEmail";
-inline constexpr char APIKeyKey[] = "pubmedAPIKey";
-
-// "tool=olvane", then "&email=..." and "&api_key=..." when those defaults are
-// set, each value percent-encoded.
+// "tool=olvane", then "&email=..." and "&api_key=..." when the user
+// defaults Settings::pubmedEmail and Settings::pubmedAPIKey are set, each
+// value percent-encoded.
 QByteArray identityQuery();
 
 // The least time between the starts of two requests: 350 ms, 110 ms with an
@@ -28,7 +25,8 @@ std::chrono::milliseconds requestSpacing();
 // Calls `send` when the next request of the program may go out: at once,
 // from inside the call, when the last one started at least requestSpacing()
 // ago; otherwise from a timer, in the order of the calls. Every call counts
-// as a request. Never called once `context` is destroyed.
+// as a request. Never called once `context` is destroyed (nor at all for a
+// null context).
 void whenRequestDue(QObject* context, std::function<void()> send);
 
 } // namespace ncbi

@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -124,15 +126,24 @@ void pubmed::setStatusTextField(std::function<void(const QString&)> statusText)
 }
 
 template <typename T>
-bool pubmed::beginOperation(const std::function<void(std::optional<T>)>& receiver)
+bool pubmed::beginOperation(QObject* context, const std::function<void(std::optional<T>)>& receiver)
 {
     if (running || finished) {
         qCWarning(lcPubMed) << "an E-utilities client serves one operation at a time";
-        if (receiver)
+        if (receiver && context)
             receiver(std::nullopt);
         return false;
     }
+    if (context == nullptr) {
+        qCWarning(lcPubMed) << "an E-utilities operation without a context is not started";
+        abandon();
+        return false;
+    }
     running = true;
+    receiverContext = context;
+    // The client as its own context needs no watch: deleting it abandons anyway.
+    if (context != this)
+        contextWatch = connect(context, &QObject::destroyed, this, &pubmed::abandon);
     return true;
 }
 
@@ -141,14 +152,28 @@ void pubmed::deliver(std::function<void(std::optional<T>)> receiver, std::option
 {
     running = false;
     operation = Operation::None;
+    disconnect(contextWatch);
+    const QPointer<QObject> context = std::exchange(receiverContext, nullptr);
     QPointer<pubmed> self(this);
-    if (receiver)
+    if (receiver && context)
         receiver(std::move(value));
     // The receiver may have destroyed us, or started the next step on us.
     if (self && !running) {
         finished = true;
         deleteLater();
     }
+}
+
+void pubmed::abandon()
+{
+    qCDebug(lcPubMed) << "receiver's context gone; operation abandoned";
+    running = false;
+    finished = true;
+    receiverContext = nullptr;
+    singleReceiver = nullptr;
+    multiReceiver = nullptr;
+    // The running request, a child, goes with the client and aborts its reply.
+    deleteLater();
 }
 
 // ---- the two steps
@@ -158,17 +183,21 @@ void pubmed::runRequest(const QUrl& url, std::chrono::milliseconds timeout, bool
 {
     // Every attempt, a retry included, waits for its turn among all requests.
     ncbi::whenRequestDue(this, [=, this] {
+        if (finished)
+            return; // abandoned while waiting for its turn
         request = new EUtilitiesRequest(networkAccessManager(), url, timeout, this);
         EUtilitiesRequest::Progress progress;
         if (reportProgress) {
             progress = [this](qint64 total) {
-                if (statusTextField)
+                if (statusTextField && !finished)
                     statusTextField(QStringLiteral("Downloading data: %1 bytes").arg(total));
             };
         }
         request->start(std::move(progress), [=, this](EUtilitiesRequest::Result result) {
             request->deleteLater();
             request = nullptr;
+            if (finished)
+                return; // abandoned; the client is about to go
             if (isWorthRetrying(result) && retries < MaxRetries) {
                 const auto pause = settings().firstRetryPause * (1 << retries);
                 qCDebug(lcPubMed) << "HTTP" << result.status << "- trying again in" << pause.count()
@@ -240,10 +269,10 @@ void pubmed::fetch(const SearchResult& keys, FetchReceiver stepReceiver,
                });
 }
 
-void pubmed::fetchInfo(const QString& term,
+void pubmed::fetchInfo(const QString& term, QObject* context,
                        std::function<void(std::optional<SearchResult>)> receiver)
 {
-    if (!beginOperation(receiver))
+    if (!beginOperation(context, receiver))
         return;
     search(
         term,
@@ -256,9 +285,10 @@ void pubmed::fetchInfo(const QString& term,
 }
 
 void pubmed::fetchResultForQueryKey(const QString& queryKey, const QString& WebEnv,
+                                    QObject* context,
                                     std::function<void(std::optional<QByteArray>)> receiver)
 {
-    if (!beginOperation(receiver))
+    if (!beginOperation(context, receiver))
         return;
     if (queryKey.isEmpty() || WebEnv.isEmpty()) {
         // Nothing to ask for; the caller still hears back so it is not left waiting.
@@ -274,10 +304,10 @@ void pubmed::fetchResultForQueryKey(const QString& queryKey, const QString& WebE
 // ---- one article
 
 void pubmed::saveXMLFile(const QString& pmid, const QString& xmlDirectory,
-                         const QString& pdfDirectory,
+                         const QString& pdfDirectory, QObject* context,
                          std::function<void(std::optional<QString>)> receiver)
 {
-    if (!beginOperation(receiver))
+    if (!beginOperation(context, receiver))
         return;
     operation = Operation::Single;
     singleReceiver = std::move(receiver);
@@ -349,10 +379,10 @@ void pubmed::saveXMLFile3(const QByteArray& reply)
 // ---- a list of articles
 
 void pubmed::saveXMLFiles(const QStringList& pmids, const QString& xmlDirectory,
-                          const QString& pdfDirectory,
+                          const QString& pdfDirectory, QObject* context,
                           std::function<void(std::optional<MultiArticleResult>)> receiver)
 {
-    if (!beginOperation(receiver))
+    if (!beginOperation(context, receiver))
         return;
     operation = Operation::Multi;
     multiReceiver = std::move(receiver);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,11 +27,12 @@ class QNetworkAccessManager;
 // through a parent, abandons the operation: the request is aborted and the
 // receiver is not called.
 //
-// Receivers are plain callables, called exactly once per operation on the main
-// thread: from inside the call when the cache folder already answers, from the
-// event loop otherwise. A receiver must not assume that the object it reports
-// to still exists; capture a QPointer (or a weak pointer) and return when it is
-// null.
+// Each receiver comes with a context object, as a Qt connection does: the
+// object the receiver reports to. The receiver is called exactly once per
+// operation on the main thread (from inside the call when the cache folder
+// already answers, from the event loop otherwise), unless its context is
+// destroyed first: that abandons the operation like deleting the client, and
+// the receiver is never called. A null context starts nothing.
 class pubmed final : public QObject
 {
     Q_OBJECT
@@ -62,19 +64,20 @@ public:
     // The search step: the term goes out percent-escaped. No value when
     // nothing matched, or (after the network alert) when the request failed
     // or the reply is not a search result.
-    void fetchInfo(const QString& term, std::function<void(std::optional<SearchResult>)> receiver);
+    void fetchInfo(const QString& term, QObject* context,
+                   std::function<void(std::optional<SearchResult>)> receiver);
 
     // The fetch step: the reply body as received. No value when a key is
     // missing (nothing is sent) or the request failed (after the network
     // alert).
-    void fetchResultForQueryKey(const QString& queryKey, const QString& WebEnv,
+    void fetchResultForQueryKey(const QString& queryKey, const QString& WebEnv, QObject* context,
                                 std::function<void(std::optional<QByteArray>)> receiver);
 
     // Makes sure the per-article XML file of `pmid` exists in xmlDirectory,
     // fetching it when it does not. Result: pdfDirectory + "/" + pmid + ".pdf",
     // or no value when the article could not be obtained.
     void saveXMLFile(const QString& pmid, const QString& xmlDirectory, const QString& pdfDirectory,
-                     std::function<void(std::optional<QString>)> receiver);
+                     QObject* context, std::function<void(std::optional<QString>)> receiver);
 
     // The same for a list, with one search and one fetch for every PMID that
     // has no file yet. "fail" lists only what a proper reply lacked; when the
@@ -82,7 +85,7 @@ public:
     // error, a reply that is not the expected XML, a body cut short, a
     // time-out) the result is no value, after the network alert.
     void saveXMLFiles(const QStringList& pmids, const QString& xmlDirectory,
-                      const QString& pdfDirectory,
+                      const QString& pdfDirectory, QObject* context,
                       std::function<void(std::optional<MultiArticleResult>)> receiver);
 
     // Writes one per-article XML file for each PubmedArticle of a fetch reply
@@ -103,9 +106,13 @@ private:
     enum class Operation { None, Single, Multi };
 
     template <typename T>
-    bool beginOperation(const std::function<void(std::optional<T>)>& receiver);
+    bool beginOperation(QObject* context, const std::function<void(std::optional<T>)>& receiver);
+    // Calls the receiver when its context still exists; then, unless the
+    // receiver started the next operation, schedules the client's deletion.
     template <typename T>
     void deliver(std::function<void(std::optional<T>)> receiver, std::optional<T> value);
+    // The receiver's context went: nothing more is sent or reported.
+    void abandon();
 
     void search(const QString& term, SearchReceiver stepReceiver, std::function<void()> onFailure);
     void fetch(const SearchResult& keys, FetchReceiver stepReceiver,
@@ -140,6 +147,8 @@ private:
     Operation operation = Operation::None;
     std::function<void(std::optional<QString>)> singleReceiver;
     std::function<void(std::optional<MultiArticleResult>)> multiReceiver;
+    QPointer<QObject> receiverContext; // the running operation's
+    QMetaObject::Connection contextWatch;
     bool running = false;  // an operation has started and not yet delivered
-    bool finished = false; // deletion is scheduled; no further operation
+    bool finished = false; // deletion is scheduled; no further operation or request
 };

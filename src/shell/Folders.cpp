@@ -1,5 +1,6 @@
 #include "Folders.h"
 
+#include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -7,10 +8,10 @@
 
 QString settlePreferenceDir(UserDefaults& defaults)
 {
-    QString folder = defaults.stringForKey("preferenceDir");
+    QString folder = Settings::preferenceDir.read(defaults);
     if (folder.isNull()) {
-        folder = QDir::homePath() + "/Documents/Olvane";
-        defaults.setObject(folder, "preferenceDir");
+        folder = QDir::homePath() + Settings::preferenceDirBelowHome;
+        Settings::preferenceDir.write(folder, defaults);
     }
     return folder;
 }
@@ -20,17 +21,17 @@ Folders settleFolders(UserDefaults& defaults)
     Folders folders;
     folders.preferenceDir = settlePreferenceDir(defaults);
 
-    folders.cacheDir = defaults.stringForKey("cacheDir");
+    folders.cacheDir = Settings::cacheDir.read(defaults);
     if (folders.cacheDir.isNull()) {
-        folders.cacheDir = folders.preferenceDir + "/cache";
-        defaults.setObject(folders.cacheDir, "cacheDir");
+        folders.cacheDir = folders.preferenceDir + Settings::cacheDirBelowPreferenceDir;
+        Settings::cacheDir.write(folders.cacheDir, defaults);
     }
     createFoldersAlong(folders.cacheDir);
 
-    folders.paperFolder = defaults.stringForKey("paperFolder");
+    folders.paperFolder = Settings::paperFolder.read(defaults);
     if (folders.paperFolder.isNull()) {
-        folders.paperFolder = folders.preferenceDir + "/Olvane paper";
-        defaults.setObject(folders.paperFolder, "paperFolder");
+        folders.paperFolder = folders.preferenceDir + Settings::paperFolderBelowPreferenceDir;
+        Settings::paperFolder.write(folders.paperFolder, defaults);
     }
     createFoldersAlong(folders.paperFolder + "/User");
     return folders;

@@ -10,8 +10,9 @@
 #include "platform/ApplicationNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/Panels.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "store/accessDB.h"
 #include "window/ArticleController.h"
 #include "window/SourceListModel.h"
@@ -146,7 +147,7 @@ void SourceController::awakeFromNib(MainWindow* window)
     mainWindow = window;
     UserDefaults& defaults = UserDefaults::standard();
 
-    const auto frame = rectFromString(defaults.stringForKey("Olvane Rect"));
+    const auto frame = rectFromString(Settings::OlvaneRect.read(defaults));
     if (frame && fitsOnAScreen(*frame))
         window->setGeometry(*frame);
 
@@ -155,11 +156,11 @@ void SourceController::awakeFromNib(MainWindow* window)
                        [this](const Notification&) { applicationDidFinishLanching(); });
     center.addObserver(this, ApplicationNotifications::willTerminate,
                        [this](const Notification&) { applicationWillTerminate(); });
-    center.addObserver(this, QStringLiteral("removeArticle"),
+    center.addObserver(this, OlvaneNotifications::removeArticle,
                        [this](const Notification& n) { removeArticle(n); });
-    center.addObserver(this, QStringLiteral("updateView"),
+    center.addObserver(this, OlvaneNotifications::updateView,
                        [this](const Notification&) { updateView(); });
-    center.addObserver(this, QStringLiteral("openSource"),
+    center.addObserver(this, OlvaneNotifications::openSource,
                        [this](const Notification&) { openSource(); });
     observeImports();
 
@@ -180,7 +181,7 @@ void SourceController::applicationDidFinishLanching()
     sourceView()->setFocus();
     applySearchFieldMode();
 
-    const qint64 saved = UserDefaults::standard().integerForKey("Olvane Source Selected Row");
+    const qint64 saved = Settings::OlvaneSourceSelectedRow.read();
     int row = saved > 0 ? int(saved) : 0;
     // A list removed since the last run: fall back to the library.
     if (row >= sourceView()->count())
@@ -190,7 +191,7 @@ void SourceController::applicationDidFinishLanching()
     _articleController->setDrawer(mainWindow->drawer());
     _articleController->setStatusText(mainWindow->statusMessage());
 
-    NotificationCenter::defaultCenter().post(QStringLiteral("OlvaneDidFinishLanching"));
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::didFinishLaunching);
     openSource();
 }
 
@@ -205,8 +206,8 @@ void SourceController::applicationWillTerminate()
     if (_favorite && !_favorite->writeToFile())
         Log::message(QStringLiteral("the favorites file could not be saved at quit"));
     if (mainWindow) {
-        defaults.setObject(stringFromRect(mainWindow->geometry()), "Olvane Rect");
-        defaults.setInteger(sourceView()->currentRow(), "Olvane Source Selected Row");
+        Settings::OlvaneRect.write(stringFromRect(mainWindow->geometry()), defaults);
+        Settings::OlvaneSourceSelectedRow.write(sourceView()->currentRow(), defaults);
     }
     if (!defaults.synchronize())
         Log::message(
@@ -219,13 +220,14 @@ void SourceController::updateView()
         return;
     applySearchFieldMode();
     sourceView()->updateView();
+    if (sourceListModel)
+        sourceListModel->updateStyle();
     reloadSourceList();
 }
 
 void SourceController::applySearchFieldMode()
 {
-    mainWindow->setSendsWholeSearchString(
-        !UserDefaults::standard().boolForKey("incrementalSearch"));
+    mainWindow->setSendsWholeSearchString(!Settings::incrementalSearch.read());
 }
 
 void SourceController::reloadSourceList()

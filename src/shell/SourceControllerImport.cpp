@@ -9,8 +9,9 @@
 #include "library/PMIDLibrary.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/Panels.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "pubmed/PubMedXML.h"
 #include "pubmed/pubmed.h"
 #include "store/accessDB.h"
@@ -29,11 +30,6 @@ namespace {
 constexpr qsizetype maxBatch = 100;
 
 const QString pmidType = QStringLiteral("pmid");
-
-QString folderFromDefaults(const char* key)
-{
-    return UserDefaults::standard().stringForKey(QString::fromLatin1(key));
-}
 
 // The files of a folder (not its subfolders), by name.
 QStringList filesIn(const QString& folder)
@@ -55,9 +51,9 @@ QList<ArticleKey> pmidKeys(const QStringList& pmids)
 void SourceController::observeImports()
 {
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, QStringLiteral("importArticle"),
+    center.addObserver(this, OlvaneNotifications::importArticle,
                        [this](const Notification& n) { importArticleWithNotificatioin(n); });
-    center.addObserver(this, QStringLiteral("importArticleDone"),
+    center.addObserver(this, OlvaneNotifications::importArticleDone,
                        [this](const Notification& n) { importArticleDone(n); });
 }
 
@@ -106,7 +102,7 @@ std::optional<int> SourceController::droppedList() const
 
 void SourceController::importNewInArticleDirectory()
 {
-    const QString paperFolder = folderFromDefaults("paperFolder");
+    const QString paperFolder = Settings::paperFolder.read();
     const QStringList names = filesIn(paperFolder);
     setStatus(tr("Checking new articles in Olvane paper folder"));
     importNewInArticle(names, paperFolder);
@@ -218,11 +214,10 @@ void SourceController::importPubMedArticles(const QStringList& pmids)
         else
             Log::message(QStringLiteral("\"%1\" is not a PubMed ID; not imported").arg(pmid));
     }
-    const QPointer<SourceController> self(this);
-    PMIDlib->fetchArticles(wanted, QString(), [self](std::optional<MultiArticleResult> result) {
-        if (self)
-            self->importPubMedArticlesInfomation(std::move(result));
-    });
+    PMIDlib->fetchArticles(wanted, QString(), this,
+                           [this](std::optional<MultiArticleResult> result) {
+                               importPubMedArticlesInfomation(std::move(result));
+                           });
 }
 
 void SourceController::importPubMedArticlesInfomation(std::optional<MultiArticleResult> result)

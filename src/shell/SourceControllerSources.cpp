@@ -9,7 +9,7 @@
 #include "library/PMIDLibrary.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Panels.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "store/accessDB.h"
 #include "window/ArticleController.h"
 #include "window/SourceListModel.h"
@@ -205,7 +205,7 @@ QSize SourceController::drawerSize() const
     // window's width at the side, or of its height at the bottom.
     const QDockWidget* drawer = mainWindow->drawer();
     QSize size = drawer->size();
-    if (UserDefaults::standard().stringForKey(QStringLiteral("drawerPosition")) == u"side")
+    if (Settings::drawerPosition.read() == Settings::drawerOnSide)
         size.setWidth(mainWindow->width() / 3);
     else
         size.setHeight(mainWindow->height() / 3);
@@ -221,8 +221,7 @@ void SourceController::toggleDrawer()
         drawer->hide();
         return;
     }
-    const bool side =
-        UserDefaults::standard().stringForKey(QStringLiteral("drawerPosition")) == u"side";
+    const bool side = Settings::drawerPosition.read() == Settings::drawerOnSide;
     const Qt::DockWidgetArea edge = side ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea;
     if (mainWindow->dockWidgetArea(drawer) != edge)
         mainWindow->addDockWidget(edge, drawer);

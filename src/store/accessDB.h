@@ -14,6 +14,7 @@
 #include <optional>
 
 class PubMedXML;
+class QObject;
 class SQLiteDatabase;
 class ResultTable;
 
@@ -132,6 +133,9 @@ public:
 
     // The receiver of searchFromIDs(); not called until a query runs.
     void setRecieverOfArticles(ArticleReceiver receiver);
+    // The same, bound to `context`: once that is destroyed the receiver is
+    // not called any more (with a null context, never).
+    void setRecieverOfArticles(QObject* context, ArticleReceiver receiver);
 
     // Hands the records of the keys (any number) to the receiver in batches
     // of 50, the rest last, all before returning; no rows, no call. Ordered

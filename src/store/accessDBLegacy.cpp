@@ -3,7 +3,7 @@
 #include "platform/CalendarDate.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "pubmed/PubMedXML.h"
 #include "store/Connection.h"
 #include "store/StoreText.h"
@@ -35,7 +35,7 @@ QString dateText(const QVariant& value)
 // The abstract from the article's XML file in the cache folder, or empty text.
 QString abstractFromCache(const QString& pmid)
 {
-    const QString cacheDir = UserDefaults::standard().stringForKey(QStringLiteral("cacheDir"));
+    const QString cacheDir = Settings::cacheDir.read();
     if (cacheDir.isEmpty())
         return QStringLiteral("");
     PubMedXML reader;

@@ -1,5 +1,5 @@
 // The read side of the store: searches, lists, columns.
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "store/Connection.h"
 #include "store/KeyTable.h"
 #include "store/StoreText.h"
@@ -14,19 +14,20 @@ namespace {
 const QString liveRows = QStringLiteral("NOT idtype LIKE ('delete%')");
 
 // The library search: the ID always, then one column per search flag.
-const std::pair<const char*, const char*> searchFlags[] = {
-    {"searchAuthor", "author"}, {"searchTitle", "title"},   {"searchAbstract", "abstract"},
-    {"searchMemo", "memo"},     {"searchNumber", "number"}, {"searchVolume", "volume"},
-    {"searchPage", "pages"},    {"searchYear", "year"},     {"searchJournal", "journal"},
+const std::pair<const Settings::Key<bool>*, const char*> searchFlags[] = {
+    {&Settings::searchAuthor, "author"},     {&Settings::searchTitle, "title"},
+    {&Settings::searchAbstract, "abstract"}, {&Settings::searchMemo, "memo"},
+    {&Settings::searchNumber, "number"},     {&Settings::searchVolume, "volume"},
+    {&Settings::searchPage, "pages"},        {&Settings::searchYear, "year"},
+    {&Settings::searchJournal, "journal"},
 };
 
 QString wordClauses()
 {
     const QString contains = QStringLiteral(" LIKE ('%' || ?1 || '%') ");
     QString clauses = QStringLiteral(" ( id") + contains;
-    const UserDefaults& defaults = UserDefaults::standard();
     for (const auto& [flag, column] : searchFlags) {
-        if (defaults.boolForKey(QString::fromLatin1(flag)))
+        if (flag->read())
             clauses += QStringLiteral("OR ") + QString::fromLatin1(column) + contains;
     }
     return clauses + QStringLiteral(" ) ");

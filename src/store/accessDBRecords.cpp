@@ -1,12 +1,13 @@
 // Article records of key lists: returned whole, or handed to the receiver in
 // batches, sorted and limited for the article list.
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "store/Connection.h"
 #include "store/KeyTable.h"
 #include "store/RecordMaker.h"
 #include "store/accessDB.h"
 
 #include <QLatin1StringView>
+#include <QPointer>
 
 #include <optional>
 #include <utility>
@@ -64,6 +65,15 @@ void accessDB::setRecieverOfArticles(ArticleReceiver receiver)
     recieverOfArticles = std::move(receiver);
 }
 
+void accessDB::setRecieverOfArticles(QObject* context, ArticleReceiver receiver)
+{
+    recieverOfArticles = [context = QPointer<QObject>(context),
+                          receiver = std::move(receiver)](QList<ArticleRecord>& batch) {
+        if (context)
+            receiver(batch);
+    };
+}
+
 void accessDB::searchFromIDs(const QList<ArticleKey>& keys, const QStringList& sortBy,
                              const QString& orderBy)
 {
@@ -93,10 +103,8 @@ void accessDB::searchByQuery(const QList<ArticleKey>& keys, const QString& order
         return;
     QString statement = RecordMaker::statementHead() + keyTable.rowsOfKeys() + ordering;
     // Read now: the preferences panel may have changed them since the last query.
-    const UserDefaults& defaults = UserDefaults::standard();
-    if (defaults.boolForKey(QStringLiteral("isLimitDisplayArticle")))
-        statement += QStringLiteral(" LIMIT %1")
-                         .arg(defaults.integerForKey(QStringLiteral("isLimitMaxNumber")));
+    if (Settings::isLimitDisplayArticle.read())
+        statement += QStringLiteral(" LIMIT %1").arg(Settings::isLimitMaxNumber.read());
 
     RecordMaker maker;
     QList<ArticleRecord> batch; // one list for every batch of this query

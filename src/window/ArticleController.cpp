@@ -4,7 +4,8 @@
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/OlvaneNotifications.h"
+#include "platform/Settings.h"
 #include "platform/Workspace.h"
 #include "pubmed/ArticleAddresses.h"
 #include "pubmed/PubMedXML.h"
@@ -25,28 +26,35 @@
 
 namespace {
 
-const QString sortDescriptionKey = QStringLiteral("articleViewSortDescription");
-const QString topHeightKey = QStringLiteral("mainSplitTopHeight");
-const QString bottomHeightKey = QStringLiteral("mainSplitBottomHeight");
+// The stored text, or the key's start-up default when it is absent or empty.
+QString textOrStartupDefault(const Settings::Key<QString>& key)
+{
+    const QString text = key.read();
+    return text.isEmpty() ? key.startupDefault.value_or(QString()) : text;
+}
 
 // The database order of a query: "sortBy" (a column of the article table)
-// and "orderBy"; an absent setting takes the start-up default.
+// and "orderBy".
 QStringList querySortBy()
 {
-    const QString sortBy = UserDefaults::standard().stringForKey(QStringLiteral("sortBy"));
-    return {sortBy.isEmpty() ? QStringLiteral("submitDate") : sortBy};
+    return {textOrStartupDefault(Settings::sortBy)};
 }
 
 QString queryOrderBy()
 {
-    const QString orderBy = UserDefaults::standard().stringForKey(QStringLiteral("orderBy"));
-    return orderBy.isEmpty() ? QStringLiteral("ASC") : orderBy;
+    return textOrStartupDefault(Settings::orderBy);
+}
+
+// A stored height, or `layout` when none is stored.
+int heightOr(const Settings::Key<double>& key, int layout)
+{
+    return key.isStored() ? qRound(key.read()) : layout;
 }
 
 QList<SortDescriptor> storedSortDescriptors()
 {
     QList<SortDescriptor> descriptors;
-    const QVariantList stored = UserDefaults::standard().objectForKey(sortDescriptionKey).toList();
+    const QVariantList stored = Settings::articleViewSortDescription.read();
     for (const QVariant& entry : stored) {
         const QVariantMap map = entry.toMap();
         const QString key = map.value(QStringLiteral("key")).toString();
@@ -123,11 +131,11 @@ void ArticleController::awakeFromNib()
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, ApplicationNotifications::willTerminate,
                        [this](const Notification&) { applicationWillTerminate(); });
-    center.addObserver(this, QStringLiteral("OlvaneDidFinishLanching"),
+    center.addObserver(this, OlvaneNotifications::didFinishLaunching,
                        [this](const Notification&) { applicationDidFinishLanching(); });
-    center.addObserver(this, QStringLiteral("updateView"),
+    center.addObserver(this, OlvaneNotifications::updateView,
                        [this](const Notification&) { updateView(); });
-    center.addObserver(this, QStringLiteral("updateLibrary"),
+    center.addObserver(this, OlvaneNotifications::updateLibrary,
                        [this](const Notification&) { showArticleJournalBrowser(); });
 
     connectViews();
@@ -143,6 +151,9 @@ void ArticleController::connectViews()
     connect(view, &ArticleTableView::openDrawerRequested, this, &ArticleController::openDrawer);
     connect(AuthorJournalTab, &AuthorJournalBrowser::articlesChosen, this,
             [this](const QList<ArticleKey>& keys) { showArticles(keys); });
+    connect(model, &ArticleTableModel::filesDropped, this, [](const QStringList& paths) {
+        NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticle, paths);
+    });
 }
 
 void ArticleController::setCommands(CommandRegistry* commands)
@@ -165,14 +176,9 @@ void ArticleController::setCommands(CommandRegistry* commands)
 
 void ArticleController::applicationDidFinishLanching()
 {
-    const UserDefaults& defaults = UserDefaults::standard();
     const QList<int> sizes = _mainSplitView->sizes();
-    TopHeight = defaults.objectForKey(topHeightKey).isValid()
-                    ? qRound(defaults.floatForKey(topHeightKey))
-                    : sizes.value(0);
-    BottomHeight = defaults.objectForKey(bottomHeightKey).isValid()
-                       ? qRound(defaults.floatForKey(bottomHeightKey))
-                       : sizes.value(1);
+    TopHeight = heightOr(Settings::mainSplitTopHeight, sizes.value(0));
+    BottomHeight = heightOr(Settings::mainSplitBottomHeight, sizes.value(1));
     _isCollapsed = false;
     // The pane comes back at the heights the user left it with.
     if (TopHeight + BottomHeight > 0)
@@ -195,7 +201,7 @@ void ArticleController::applicationWillTerminate()
     for (const SortDescriptor& descriptor : model->sortDescriptors())
         descriptions.append(QVariantMap{{QStringLiteral("ascending"), descriptor.ascending},
                                         {QStringLiteral("key"), descriptor.key}});
-    defaults.setObject(descriptions, sortDescriptionKey);
+    Settings::articleViewSortDescription.write(descriptions, defaults);
 
     ArticleView->saveColumns();
 
@@ -206,8 +212,8 @@ void ArticleController::applicationWillTerminate()
         TopHeight = sizes.value(0);
         BottomHeight = sizes.value(1);
     }
-    defaults.setFloat(TopHeight, topHeightKey);
-    defaults.setFloat(BottomHeight, bottomHeightKey);
+    Settings::mainSplitTopHeight.write(TopHeight, defaults);
+    Settings::mainSplitBottomHeight.write(BottomHeight, defaults);
     AuthorJournalTab->saveSelectedTab();
     defaults.synchronize();
 }
@@ -220,10 +226,7 @@ void ArticleController::setLibrary(PMIDLibrary* library)
         return;
     // The store may outlive this controller: a late batch then goes nowhere.
     library->DB().setRecieverOfArticles(
-        [self = QPointer<ArticleController>(this)](QList<ArticleRecord>& batch) {
-            if (self)
-                self->appendArticles(batch);
-        });
+        this, [this](QList<ArticleRecord>& batch) { appendArticles(batch); });
 }
 
 void ArticleController::setStatusText(QLabel* statusText)
@@ -307,12 +310,11 @@ void ArticleController::updateStatusLine()
 {
     if (!statusMessage)
         return;
-    const UserDefaults& defaults = UserDefaults::standard();
     const qint64 count = model->rowCount();
     const qint64 total = PMIDlib != nullptr ? PMIDlib->DB().numberOfAllArticles() : 0;
     // The count alone turns red when the query was cut at the display limit.
-    const bool cut = defaults.boolForKey(QStringLiteral("isLimitDisplayArticle")) &&
-                     defaults.integerForKey(QStringLiteral("isLimitMaxNumber")) == count;
+    const bool cut =
+        Settings::isLimitDisplayArticle.read() && Settings::isLimitMaxNumber.read() == count;
     const QString number =
         cut ? QStringLiteral("<span style=\"color:#ff0000\">%1</span>").arg(count)
             : QString::number(count);
@@ -382,7 +384,7 @@ void ArticleController::removeArticle()
         return;
     // One article goes as its key; several as the list of their keys, so
     // that the removal asks once.
-    NotificationCenter::defaultCenter().post(QStringLiteral("removeArticle"),
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::removeArticle,
                                              keys.size() == 1 ? keys.first() : QVariant(keys));
 }
 
@@ -405,17 +407,16 @@ void ArticleController::openFile()
     if (ArticleTableModel::hasPDF(*record)) {
         Workspace::shared().openFile(pdfToOpen(*record));
     } else if (pmid) {
-        NotificationCenter::defaultCenter().post(QStringLiteral("showWeb"), QVariant(),
+        NotificationCenter::defaultCenter().post(OlvaneNotifications::showWeb, QVariant(),
                                                  record->toVariant());
     }
 }
 
 QString ArticleController::pdfToOpen(const ArticleRecord& record)
 {
-    const UserDefaults& defaults = UserDefaults::standard();
-    if (!defaults.boolForKey(QStringLiteral("copyPDFtoFolder")))
+    if (!Settings::copyPDFtoFolder.read())
         return record.filepath;
-    const QString folder = defaults.stringForKey(QStringLiteral("paperFolder"));
+    const QString folder = Settings::paperFolder.read();
     const QString name = QFileInfo(record.filepath).fileName();
     const QString inPaperFolder = record.type == u"pmid"
                                       ? QStringLiteral("%1/%2").arg(folder, name)
@@ -446,9 +447,7 @@ void ArticleController::openJournalSite()
         return;
     PubMedXML reader;
     QString pmid = record->ID;
-    if (reader.openFile(record->ID,
-                        UserDefaults::standard().stringForKey(QStringLiteral("cacheDir"))) &&
-        reader.isValid()) {
+    if (reader.openFile(record->ID, Settings::cacheDir.read()) && reader.isValid()) {
         const QString doi = reader.doi();
         if (!doi.isEmpty()) {
             Workspace::shared().openUrl(ArticleAddresses::doiPage(doi));

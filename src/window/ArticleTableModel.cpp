@@ -3,8 +3,7 @@
 #include "library/MimeTypes.h"
 #include "platform/ArchivedColor.h"
 #include "platform/CalendarDate.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "window/Icons.h"
 #include "window/RecordOrder.h"
 
@@ -261,16 +260,15 @@ void ArticleTableModel::sortArticles()
 
 void ArticleTableModel::updateStyle()
 {
-    const UserDefaults& defaults = UserDefaults::standard();
     font = QGuiApplication::font();
-    const QString family = defaults.stringForKey(QStringLiteral("ArticleViewFontType"));
+    const QString family = Settings::ArticleViewFontType.read();
     if (!family.isEmpty())
         font.setFamily(family);
-    const double size = defaults.floatForKey(QStringLiteral("ArticleViewFontSize"));
+    const double size = Settings::ArticleViewFontSize.read();
     if (size > 0)
         font.setPointSizeF(size);
 
-    const QVariantMap textColors = defaults.objectForKey(QStringLiteral("textColors")).toMap();
+    const QVariantMap textColors = Settings::textColors.read();
     const auto color = [&textColors](const char* entry, Qt::GlobalColor fallback) {
         return unarchiveColor(textColors.value(QLatin1String(entry))).value_or(QColor(fallback));
     };
@@ -394,8 +392,7 @@ bool ArticleTableModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
 {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
-    NotificationCenter::defaultCenter().post(QStringLiteral("importArticle"),
-                                             QVariant(localFiles(data)));
+    Q_EMIT filesDropped(localFiles(data));
     return true;
 }
 

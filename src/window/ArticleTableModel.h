@@ -93,7 +93,7 @@ public:
     void setMark(int row, const QString& mark);
 
     // Drag and drop: rows leave as the article drag record; PDF files
-    // dropped between rows are handed to the import ("importArticle").
+    // dropped between rows are handed on through filesDropped().
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
@@ -102,6 +102,10 @@ public:
                       const QModelIndex& parent) override;
     Qt::DropActions supportedDragActions() const override;
     Qt::DropActions supportedDropActions() const override;
+
+Q_SIGNALS:
+    // PDF files (absolute paths) dropped between rows, to be imported.
+    void filesDropped(const QStringList& paths);
 
 private:
     QString displayText(const ArticleRecord& record, int column) const;

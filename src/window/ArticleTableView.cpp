@@ -1,7 +1,7 @@
 #include "window/ArticleTableView.h"
 
 #include "commands/CommandRegistry.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "window/ArticleTableModel.h"
 #include "window/WindowLog.h"
 
@@ -22,7 +22,6 @@
 
 namespace {
 
-const QString statusKey = QStringLiteral("articleViewStatus");
 const QString columnsEntry = QStringLiteral("columns");
 
 // Width entries by logical column (the model's column order).
@@ -109,7 +108,7 @@ void ArticleTableView::applyDefaultWidths()
 void ArticleTableView::saveColumns()
 {
     UserDefaults& defaults = UserDefaults::standard();
-    QVariantMap status = defaults.objectForKey(statusKey).toMap();
+    QVariantMap status = Settings::articleViewStatus.read(defaults);
     const QHeaderView* header = horizontalHeader();
     for (int column = 0; column < int(widthEntries.size()) && column < header->count(); ++column)
         status.insert(QLatin1String(widthEntries[column]), double(columnWidth(column)));
@@ -119,13 +118,13 @@ void ArticleTableView::saveColumns()
         order.append(ArticleTableModel::columnIdentifier(header->logicalIndex(visual)));
     status.insert(columnsEntry, order);
 
-    defaults.setObject(status, statusKey);
+    Settings::articleViewStatus.write(status, defaults);
     defaults.synchronize();
 }
 
 void ArticleTableView::resizeColumns()
 {
-    const QVariant stored = UserDefaults::standard().objectForKey(statusKey);
+    const QVariant stored = UserDefaults::standard().objectForKey(Settings::articleViewStatus.name);
     if (stored.typeId() != QMetaType::QVariantMap)
         return;
     const QVariantMap status = stored.toMap();

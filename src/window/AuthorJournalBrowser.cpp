@@ -1,17 +1,11 @@
 #include "window/AuthorJournalBrowser.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 #include "window/IndexBrowser.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QTabBar>
-
-namespace {
-
-const QString tabKey = QStringLiteral("selectedTabIdentifierInJournalAuthor");
-
-} // namespace
 
 AuthorJournalBrowser::AuthorJournalBrowser(QWidget* parent)
     : QTabWidget(parent), _authorBrowser(new IndexBrowser(QStringLiteral("authorList"), this)),
@@ -40,14 +34,14 @@ void AuthorJournalBrowser::setLibrary(PMIDLibrary* library)
 
 void AuthorJournalBrowser::restoreSelectedTab()
 {
-    const QString identifier = UserDefaults::standard().stringForKey(tabKey);
+    const QString identifier = Settings::selectedTabIdentifierInJournalAuthor.read();
     if (!identifier.isNull())
         selectTab(identifier);
 }
 
 void AuthorJournalBrowser::saveSelectedTab() const
 {
-    UserDefaults::standard().setObject(selectedTabIdentifier(), tabKey);
+    Settings::selectedTabIdentifierInJournalAuthor.write(selectedTabIdentifier());
 }
 
 QString AuthorJournalBrowser::selectedTabIdentifier() const
@@ -100,12 +94,11 @@ void AuthorJournalBrowser::showArticleJournalBrowser()
 
 void AuthorJournalBrowser::updateFonts()
 {
-    const UserDefaults& defaults = UserDefaults::standard();
     QFont font = QGuiApplication::font();
-    const QString family = defaults.stringForKey(QStringLiteral("JournalAuthorViewFontType"));
+    const QString family = Settings::JournalAuthorViewFontType.read();
     if (!family.isEmpty())
         font.setFamily(family);
-    const double size = defaults.floatForKey(QStringLiteral("JournalAuthorViewFontSize"));
+    const double size = Settings::JournalAuthorViewFontSize.read();
     if (size > 0)
         font.setPointSizeF(size);
     _authorBrowser->setBrowserFont(font);

@@ -6,7 +6,7 @@
 #include "library/MimeTypes.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 
 #include <QFont>
 #include <QMimeData>
@@ -75,6 +75,7 @@ std::optional<QStringList> pmidsIn(const QMimeData* data)
 SourceListModel::SourceListModel(PMIDLibrary* library, MyFavorite* favorite, QObject* parent)
     : QAbstractListModel(parent), PMIDlib(library), favorite(favorite)
 {
+    updateStyle();
 }
 
 QString SourceListModel::identifier()
@@ -91,6 +92,16 @@ void SourceListModel::reload()
 {
     beginResetModel();
     endResetModel();
+}
+
+void SourceListModel::updateStyle()
+{
+    font = QFont(Settings::fontType.read());
+    const double size = Settings::fontSize.read();
+    if (size > 0)
+        font.setPointSizeF(size);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::FontRole});
 }
 
 int SourceListModel::rowCount(const QModelIndex& parent) const
@@ -132,14 +143,8 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
         return textOfRow(row);
     case Qt::DecorationRole:
         return Icons::named(iconOfRow(row));
-    case Qt::FontRole: {
-        const UserDefaults& defaults = UserDefaults::standard();
-        QFont font(defaults.stringForKey(QStringLiteral("fontType")));
-        const double size = defaults.floatForKey(QStringLiteral("fontSize"));
-        if (size > 0)
-            font.setPointSizeF(size);
+    case Qt::FontRole:
         return font;
-    }
     default:
         return QVariant();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QList>
 #include <QStringList>
 
@@ -11,7 +12,8 @@ class QMimeData;
 // The rows of the source list: row 0 the library, row 1 the PubMed search
 // view, rows from 2 on the favorites lists (list index = row - 2). The model
 // reads the library name and the lists afresh on every call; after any
-// change to the favorites the owner calls reload().
+// change to the favorites the owner calls reload(). The font comes from the
+// user defaults, read at construction and again by updateStyle().
 //
 // It is also the list's drop handler: it reorders the favorites lists and
 // adds dragged articles to a list itself; files and PubMed search results
@@ -29,6 +31,10 @@ public:
     int numberOfSources() const;
     // Rebuilds every row after the favorites changed.
     void reload();
+    // Re-reads the rows' font ("fontType", "fontSize") after the
+    // preferences changed.
+    void updateStyle();
+    QFont sourceFont() const { return font; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -76,4 +82,5 @@ private:
 
     PMIDLibrary* PMIDlib;
     MyFavorite* favorite;
+    QFont font;
 };

@@ -4,7 +4,7 @@
 
 #include "commands/CommandRegistry.h"
 #include "library/MimeTypes.h"
-#include "platform/UserDefaults.h"
+#include "platform/Settings.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -131,7 +131,7 @@ void SourceTableView::setRowHeight(int height)
 
 void SourceTableView::updateView()
 {
-    const double fontSize = UserDefaults::standard().floatForKey(QStringLiteral("fontSize"));
+    const double fontSize = Settings::fontSize.read();
     setRowHeight(fontSize > 0 ? qRound(fontSize + 6) : 0);
 }
 

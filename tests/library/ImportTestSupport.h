@@ -2,6 +2,7 @@
 
 #include "TempHome.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/pubmed.h"
 
@@ -81,7 +82,7 @@ public:
     DoneRecorder()
     {
         NotificationCenter::defaultCenter().addObserver(
-            this, QStringLiteral("importArticleDone"),
+            this, OlvaneNotifications::importArticleDone,
             [this](const Notification& n) { posts.append(n); });
     }
     QList<Notification> posts;

@@ -484,7 +484,7 @@ void TestImport::pacerSpacesRequestsWithoutBlocking()
     QList<qint64> ran;
     QStringList order;
     for (const QString name : {"a", "b", "c"}) {
-        pacer.submit([&, name] {
+        pacer.submit(&pacer, [&, name] {
             ran.append(clock.elapsed());
             order.append(name);
             return true;
@@ -515,27 +515,34 @@ void TestImport::pacerPausesOnlyAfterRequests()
     PubMedPacer pacer;
     QStringList order;
     // Answered from the cache: nothing was sent, so nothing to wait for.
-    pacer.submit([&] {
+    pacer.submit(&pacer, [&] {
         order.append("cached 1");
         return false;
     });
-    pacer.submit([&] {
+    pacer.submit(&pacer, [&] {
         order.append("cached 2");
         return false;
     });
-    pacer.submit([&] {
+    pacer.submit(&pacer, [&] {
         order.append("request");
         return true;
     });
     QCOMPARE(order, QStringList({"cached 1", "cached 2", "request"}));
 
-    pacer.submit([&] {
+    // A window closed while its request waits: that request is dropped.
+    auto* window = new QObject;
+    pacer.submit(window, [&] {
+        order.append("closed window");
+        return true;
+    });
+    pacer.submit(&pacer, [&] {
         order.append("after request");
         return false;
     });
-    QCOMPARE(pacer.pending(), 1); // waits for the pause after the request
+    QCOMPARE(pacer.pending(), 2); // both wait for the pause after the request
+    delete window;
     QTRY_COMPARE_WITH_TIMEOUT(pacer.pending(), 0, 3000);
-    QCOMPARE(order.last(), QString("after request"));
+    QCOMPARE(order, QStringList({"cached 1", "cached 2", "request", "after request"}));
     QCOMPARE(pacer.requestTimes().size(), 1);
 }
 

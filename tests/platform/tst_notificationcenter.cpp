@@ -1,4 +1,5 @@
 #include "platform/NotificationCenter.h"
+#include "platform/OlvaneNotifications.h"
 
 #include <QTest>
 
@@ -20,14 +21,15 @@ void TestNotificationCenter::deliversByNameInOrder()
     NotificationCenter center;
     QObject a, b;
     QStringList seen;
-    center.addObserver(&a, "importArticleDone", [&](const Notification& n) {
+    center.addObserver(&a, OlvaneNotifications::importArticleDone, [&](const Notification& n) {
         seen << "a:" + n.object.toString() + ":" + n.userInfo.value("userInfo").toString();
     });
-    center.addObserver(&b, "importArticleDone",
+    center.addObserver(&b, OlvaneNotifications::importArticleDone,
                        [&](const Notification& n) { seen << "b:" + n.name; });
-    center.addObserver(&b, "updateView", [&](const Notification&) { seen << "b:updateView"; });
+    center.addObserver(&b, OlvaneNotifications::updateView,
+                       [&](const Notification&) { seen << "b:updateView"; });
 
-    center.post("importArticleDone", QString("123"), {{"userInfo", "single"}});
+    center.post(OlvaneNotifications::importArticleDone, QString("123"), {{"userInfo", "single"}});
     QCOMPARE(seen, (QStringList{"a:123:single", "b:importArticleDone"}));
     seen.clear();
     center.post("nobodyListens");
@@ -39,11 +41,12 @@ void TestNotificationCenter::destroyedObserverIsForgotten()
     NotificationCenter center;
     int calls = 0;
     auto observer = std::make_unique<QObject>();
-    center.addObserver(observer.get(), "openSource", [&](const Notification&) { ++calls; });
-    QCOMPARE(center.observerCount("openSource"), 1);
+    center.addObserver(observer.get(), OlvaneNotifications::openSource,
+                       [&](const Notification&) { ++calls; });
+    QCOMPARE(center.observerCount(OlvaneNotifications::openSource), 1);
     observer.reset();
-    QCOMPARE(center.observerCount("openSource"), 0);
-    center.post("openSource");
+    QCOMPARE(center.observerCount(OlvaneNotifications::openSource), 0);
+    center.post(OlvaneNotifications::openSource);
     QCOMPARE(calls, 0);
 }
 

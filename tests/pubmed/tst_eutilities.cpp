@@ -1,6 +1,7 @@
 #include "FakeEUtilities.h"
 #include "ScriptedPanels.h"
 #include "TempHome.h"
+#include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/ArticleAddresses.h"
 #include "pubmed/NcbiUsage.h"
@@ -46,16 +47,18 @@ template <typename T> struct Answer
     bool clientGone = false; // the client deleted itself afterwards
 };
 
-// Starts one operation on a new client and waits until the client has
-// deleted itself, which it does only after calling its receiver.
+// Starts one operation on a new client, its receiver bound to an owner that
+// stays, and waits until the client has deleted itself, which it does only
+// after calling its receiver.
 template <typename T, typename Start>
 Answer<T> run(Start start, std::function<void(pubmed*)> setUp = {})
 {
     auto answer = std::make_shared<Answer<T>>();
+    QObject owner;
     QPointer<pubmed> client = new pubmed;
     if (setUp)
         setUp(client);
-    start(client.data(), [answer](std::optional<T> value) {
+    start(client.data(), &owner, [answer](std::optional<T> value) {
         ++answer->calls;
         answer->value = std::move(value);
     });
@@ -68,14 +71,16 @@ Answer<T> run(Start start, std::function<void(pubmed*)> setUp = {})
 
 Answer<MultiArticleResult> saveFiles(const QStringList& pmids, const QString& cache)
 {
-    return run<MultiArticleResult>(
-        [&](pubmed* client, auto receiver) { client->saveXMLFiles(pmids, cache, PDFs, receiver); });
+    return run<MultiArticleResult>([&](pubmed* client, QObject* owner, auto receiver) {
+        client->saveXMLFiles(pmids, cache, PDFs, owner, receiver);
+    });
 }
 
 Answer<QString> saveFile(const QString& pmid, const QString& cache)
 {
-    return run<QString>(
-        [&](pubmed* client, auto receiver) { client->saveXMLFile(pmid, cache, PDFs, receiver); });
+    return run<QString>([&](pubmed* client, QObject* owner, auto receiver) {
+        client->saveXMLFile(pmid, cache, PDFs, owner, receiver);
+    });
 }
 
 QStringList filesIn(const QString& directory)
@@ -173,6 +178,8 @@ private Q_SLOTS:
     void proxyAsksForCredentials();
     void deletingClientAbortsRequest();
     void receiverMayDeleteTheClient();
+    void contextGoneMidOperation_data();
+    void contextGoneMidOperation();
     void tenThousandArticles();
     void articleAddresses_data();
     void articleAddresses();
@@ -323,8 +330,9 @@ void TestEUtilities::termsOnTheWire()
     QFETCH(QString, term);
     QFETCH(QByteArray, onTheWire);
     QFETCH(QString, count);
-    const auto answer = run<SearchResult>(
-        [&](pubmed* client, auto receiver) { client->fetchInfo(term, receiver); });
+    const auto answer = run<SearchResult>([&](pubmed* client, QObject* owner, auto receiver) {
+        client->fetchInfo(term, owner, receiver);
+    });
     QCOMPARE(answer.calls, 1);
     QVERIFY(answer.clientGone);
     QCOMPARE(server->requests().size(), 1);
@@ -342,13 +350,14 @@ void TestEUtilities::searchThenFetchOnOneClient()
     // The search panel's way: the fetch step started from the search step's
     // receiver, on the same client, which stays until the fetch has answered.
     server->setLayout(Layout::Indented);
+    QObject panel;
     QPointer<pubmed> client = new pubmed;
     std::optional<QByteArray> body;
     int searchCalls = 0, fetchCalls = 0;
-    client->fetchInfo("123[UID] OR 789[UID]", [&](std::optional<SearchResult> result) {
+    client->fetchInfo("123[UID] OR 789[UID]", &panel, [&](std::optional<SearchResult> result) {
         ++searchCalls;
         QVERIFY(result);
-        client->fetchResultForQueryKey(result->QueryKey, result->WebEnv,
+        client->fetchResultForQueryKey(result->QueryKey, result->WebEnv, &panel,
                                        [&](std::optional<QByteArray> reply) {
                                            ++fetchCalls;
                                            body = reply;
@@ -360,8 +369,8 @@ void TestEUtilities::searchThenFetchOnOneClient()
     QCOMPARE(body, std::optional(FakeEUtilities::makeFetchReply({"123", "789"}, Layout::Indented)));
 
     // Without a key nothing is sent, and the receiver hears so at once.
-    const auto noKey = run<QByteArray>([](pubmed* fresh, auto receiver) {
-        fresh->fetchResultForQueryKey(QString(), "MCID_1", receiver);
+    const auto noKey = run<QByteArray>([](pubmed* fresh, QObject* owner, auto receiver) {
+        fresh->fetchResultForQueryKey(QString(), "MCID_1", owner, receiver);
     });
     QVERIFY(noKey.duringCall && noKey.clientGone);
     QCOMPARE(noKey.calls, 1);
@@ -620,8 +629,8 @@ void TestEUtilities::networkFailureAlert()
 
     // The user has dismissed the alert by the time the receiver hears of the failure.
     int alertsSeenBySearch = -1, alertsSeenByFetch = -1;
-    const auto search = run<SearchResult>([&](pubmed* client, auto receiver) {
-        client->fetchInfo("123[UID]", [&, receiver](std::optional<SearchResult> result) {
+    const auto search = run<SearchResult>([&](pubmed* client, QObject* owner, auto receiver) {
+        client->fetchInfo("123[UID]", owner, [&, receiver](std::optional<SearchResult> result) {
             alertsSeenBySearch = scripted().alerts.size();
             receiver(std::move(result));
         });
@@ -630,8 +639,8 @@ void TestEUtilities::networkFailureAlert()
     QVERIFY(!search.value);
     QCOMPARE(alertsSeenBySearch, 1);
 
-    const auto fetch = run<QByteArray>([&](pubmed* client, auto receiver) {
-        client->fetchResultForQueryKey("1", "MCID_1",
+    const auto fetch = run<QByteArray>([&](pubmed* client, QObject* owner, auto receiver) {
+        client->fetchResultForQueryKey("1", "MCID_1", owner,
                                        [&, receiver](std::optional<QByteArray> reply) {
                                            alertsSeenByFetch = scripted().alerts.size();
                                            receiver(std::move(reply));
@@ -692,9 +701,9 @@ void TestEUtilities::identityOnTheWire()
     QFETCH(QString, apiKey);
     QFETCH(QByteArray, query);
     if (!email.isNull())
-        UserDefaults::standard().setObject(email, ncbi::EmailKey);
+        Settings::pubmedEmail.write(email);
     if (!apiKey.isNull())
-        UserDefaults::standard().setObject(apiKey, ncbi::APIKeyKey);
+        Settings::pubmedAPIKey.write(apiKey);
 
     const auto answer = saveFiles({"123"}, cache->path());
     QVERIFY(answer.value);
@@ -726,7 +735,7 @@ void TestEUtilities::requestsSpaced()
     QFETCH(int, rateLimited);
     QFETCH(int, perSecond);
     if (withKey)
-        UserDefaults::standard().setObject(QStringLiteral("0123abcdef"), ncbi::APIKeyKey);
+        Settings::pubmedAPIKey.write(QStringLiteral("0123abcdef"));
     // The import's own pause plays no part: the limit holds without it.
     UserDefaults::standard().setInteger(0, "waitTimeForPubmed");
     if (rateLimited)
@@ -734,9 +743,12 @@ void TestEUtilities::requestsSpaced()
             Rule{Endpoint::Search, Misbehaviour::Status429, rateLimited, {}, {}, false});
 
     // Independent searches, all started at once, as several windows might.
+    QObject windows;
     int answered = 0;
     for (int i = 0; i < clients; ++i)
-        (new pubmed)->fetchInfo("123[UID]", [&](std::optional<SearchResult>) { ++answered; });
+        (new pubmed)->fetchInfo("123[UID]", &windows, [&](std::optional<SearchResult>) {
+            ++answered;
+        });
     QVERIFY(QTest::qWaitFor([&] { return answered == clients; }, 60000));
     QVERIFY(scripted().alerts.isEmpty());
 
@@ -765,8 +777,8 @@ void TestEUtilities::progressTextsGrow()
 
     QStringList texts;
     const auto answer = run<MultiArticleResult>(
-        [&](pubmed* client, auto receiver) {
-            client->saveXMLFiles(pmids, cache->path(), PDFs, receiver);
+        [&](pubmed* client, QObject* owner, auto receiver) {
+            client->saveXMLFiles(pmids, cache->path(), PDFs, owner, receiver);
         },
         [&](pubmed* client) {
             client->setStatusTextField([&](const QString& text) { texts << text; });
@@ -971,7 +983,7 @@ void TestEUtilities::deletingClientAbortsRequest()
     int calls = 0;
     auto* owner = new QObject;
     QPointer<pubmed> client = new pubmed(owner);
-    client->saveXMLFiles({"123"}, cache->path(), PDFs,
+    client->saveXMLFiles({"123"}, cache->path(), PDFs, owner,
                          [&](std::optional<MultiArticleResult>) { ++calls; });
     QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == 1; }, 10000));
     QCOMPARE(server->openConnections(), 1);
@@ -990,7 +1002,7 @@ void TestEUtilities::receiverMayDeleteTheClient()
     QPointer<QObject> owner = new QObject;
     auto* client = new pubmed(owner);
     int calls = 0;
-    client->saveXMLFiles({"123"}, cache->path(), PDFs,
+    client->saveXMLFiles({"123"}, cache->path(), PDFs, owner,
                          [&](std::optional<MultiArticleResult> result) {
                              ++calls;
                              QVERIFY(result && result->success == QStringList{"123"});
@@ -1000,6 +1012,49 @@ void TestEUtilities::receiverMayDeleteTheClient()
     QTest::qWait(50);
     QCOMPARE(calls, 1);
     QCOMPARE(filesIn(cache->path()), xmlNames({"123"}));
+}
+
+void TestEUtilities::contextGoneMidOperation_data()
+{
+    QTest::addColumn<Rules>("rules");
+    QTest::addColumn<bool>("turnTaken"); // another request holds the next turn
+    QTest::addColumn<int>("requests");   // what the server has seen when the context goes
+    QTest::newRow("waiting for its turn") << Rules{} << true << 0;
+    QTest::newRow("search sent") << Rules{always(Endpoint::Search, Misbehaviour::NeverAnswer)}
+                                 << false << 1;
+    QTest::newRow("fetch sent") << Rules{always(Endpoint::Fetch, Misbehaviour::NeverAnswer)}
+                                << false << 2;
+}
+
+void TestEUtilities::contextGoneMidOperation()
+{
+    // A window closed while its import is under way: its receiver must never
+    // run, and nothing more goes out on its behalf.
+    QFETCH(Rules, rules);
+    QFETCH(bool, turnTaken);
+    QFETCH(int, requests);
+    for (const Rule& rule : rules)
+        server->addRule(rule);
+    QObject otherRequest;
+    if (turnTaken)
+        ncbi::whenRequestDue(&otherRequest, [] {});
+
+    auto* window = new QObject;
+    QPointer<pubmed> client = new pubmed; // not a child of the window
+    int calls = 0;
+    client->saveXMLFiles({"123"}, cache->path(), PDFs, window,
+                         [&](std::optional<MultiArticleResult>) { ++calls; });
+    QVERIFY(QTest::qWaitFor([&] { return server->requests().size() == requests; }, 10000));
+    QCOMPARE(calls, 0);
+    delete window;
+
+    QVERIFY(QTest::qWaitFor([&] { return client.isNull(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return server->openConnections() == 0; }, 10000));
+    QTest::qWait(1000); // past any turn the client had been given
+    QCOMPARE(calls, 0);
+    QCOMPARE(server->requests().size(), requests);
+    QVERIFY(scripted().alerts.isEmpty());
+    QCOMPARE(filesIn(cache->path()), QStringList());
 }
 
 void TestEUtilities::tenThousandArticles()

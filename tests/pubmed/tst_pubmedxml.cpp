@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "pubmed/ArticleSetEngines.h"
 #include "pubmed/ArticleSetReader.h"
 #include "pubmed/PubMedXML.h"
 
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void newBytesReplaceTheParsedDocument();
     void openingFiles_data();
     void openingFiles();
+    void readingsAgree_data();
+    void readingsAgree();
 };
 
 void TestPubMedXML::articleFields_data()
@@ -964,6 +967,93 @@ void TestPubMedXML::openingFiles()
         QCOMPARE(record->value(QStringLiteral("title")).toString(),
                  QStringLiteral("The Positivism Paradigm of Research."));
     }
+}
+
+// The scan reads what PubMed writes and leaves anything else to the stream
+// reader; what it reads, it reads as the stream reader does.
+void TestPubMedXML::readingsAgree_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("scanned"); // read (or refused) by the scan itself
+    QTest::addColumn<bool>("valid");
+
+    for (const QString folder : {"ncbi", "pubmed", "articles"}) {
+        const QDir dir(fixturePath(folder));
+        for (const QString& name : dir.entryList({"*.xml", "*.html"}, QDir::Files)) {
+            // Declarations of its own are not PubMed's.
+            const bool declares = name == u"billion-laughs.xml";
+            const bool articles = !name.contains(u"esearch") && !name.contains(u"medsamp") &&
+                                  !name.endsWith(u".html") && !declares;
+            QTest::newRow(qPrintable(folder + u'/' + name))
+                << fixtureBytes(folder + u'/' + name) << !declares << articles;
+        }
+    }
+    QTest::newRow("MEDLINE sample as a reply") << medlineSampleAsReply() << true << true;
+
+    const auto withTitle = [](const QByteArray& title) {
+        return replyWithArticle("<ArticleTitle>" + title + "</ArticleTitle>");
+    };
+    const auto withLabel = [](const QByteArray& label) {
+        return replyWithArticle("<Abstract><AbstractText Label=" + label +
+                                ">x</AbstractText></Abstract>");
+    };
+    QTest::newRow("line ends in text") << withTitle("a\r\nb\rc\n") << true << true;
+    QTest::newRow("line ends in CDATA") << withTitle("<![CDATA[a\r\nb\r]]>") << true << true;
+    QTest::newRow("references to line ends") << withTitle("a&#13;&#10;b") << true << true;
+    QTest::newRow("blanks in an attribute") << withLabel("'A\tB\nC\r\nD\rE'") << true << true;
+    QTest::newRow("references in an attribute")
+        << withLabel("\"&#x3b1;&amp;&#9;&#13;&#10;\xc3\xa9\"") << true << true;
+    QTest::newRow("characters XML allows")
+        << withTitle("\x7f\xc2\x85\xef\xb7\x90\xf0\x9f\x98\x80") << true << true;
+    QTest::newRow("comments and blanks around the set")
+        << QByteArray("<?xml version='1.0' encoding='utf-8' standalone='yes'?>\n<!-- a -->"
+                      "<!DOCTYPE PubmedArticleSet SYSTEM 'x.dtd'><!---->") +
+               articleSet("<ArticleTitle>T<!-- b --></ArticleTitle>") + "\n<!-- c -->\n"
+        << true << true;
+
+    QTest::newRow("another encoding") << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?>") +
+                                             articleSet("<ArticleTitle>\xe9</ArticleTitle>")
+                                      << false << true;
+    QTest::newRow("byte order mark") << "\xef\xbb\xbf" + articleSet("") << false << true;
+    QTest::newRow("undeclared entity of the DTD")
+        << QByteArray("<!DOCTYPE PubmedArticleSet SYSTEM 'x.dtd'>") +
+               articleSet("<ArticleTitle>a&nbsp;b</ArticleTitle>")
+        << false << true;
+    QTest::newRow("processing instruction") << withTitle("a<?pi b?>c") << false << true;
+    QByteArray manyAttributes;
+    for (int i = 0; i < 40; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "='x'";
+    QTest::newRow("more attributes than PubMed writes")
+        << withTitle("<i" + manyAttributes + ">T</i>") << false << true;
+    QTest::newRow("element named in other letters")
+        << withTitle("<\xc3\xa9>a</\xc3\xa9>") << false << true;
+
+    QTest::newRow("]]> in text") << withTitle("a]]>b") << false << false;
+    QTest::newRow("U+FFFE") << withTitle("\xef\xbf\xbe") << false << false;
+    QTest::newRow("bad UTF-8") << withTitle("\xc3(") << false << false;
+    QTest::newRow("surrogate in UTF-8") << withTitle("\xed\xa0\x80") << false << false;
+    QTest::newRow("reference to NUL") << withTitle("&#0;") << false << false;
+    QTest::newRow("reference past U+10FFFF") << withTitle("&#x110000;") << false << false;
+    QTest::newRow("control character") << withTitle("\x01") << false << false;
+    QTest::newRow("attribute twice") << withLabel("'a' Label='b'") << false << false;
+    QTest::newRow("crossed elements") << withTitle("<i><b>x</i></b>") << false << false;
+    QTest::newRow("double hyphen in a comment") << withTitle("<!-- a -- b -->") << false << false;
+    QTest::newRow("cut short") << withTitle("T").chopped(30) << false << false;
+}
+
+void TestPubMedXML::readingsAgree()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, scanned);
+    QFETCH(bool, valid);
+
+    const pubmedxml::ArticleSet streamed = pubmedxml::streamArticleSet(document);
+    QCOMPARE(streamed.valid, valid);
+    const std::optional<pubmedxml::ArticleSet> scan = pubmedxml::scanArticleSet(document);
+    QCOMPARE(scan.has_value(), scanned);
+    if (scan)
+        QVERIFY(pubmedxml::sameArticleSet(*scan, streamed));
+    QVERIFY(pubmedxml::sameArticleSet(pubmedxml::readArticleSet(document), streamed));
 }
 
 QTEST_GUILESS_MAIN(TestPubMedXML)

@@ -10,6 +10,7 @@
 #include "library/LibraryFile.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
@@ -255,7 +256,7 @@ void TestImportFlow::emptyOrCancelledImportDoesNothing()
     run.window.statusMessage()->setText("unchanged");
 
     run.controller.importArticlesByDandD({});
-    NotificationCenter::defaultCenter().post("importArticle", QStringList());
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticle, QStringList());
     run.window.command(Command::ImportFromFolder)->trigger(); // the user cancels the panel
 
     QCOMPARE(panels->openPanels.size(), 1);
@@ -294,7 +295,7 @@ void TestImportFlow::dropGoesToTheSelectedList()
     run.window.sourceView()->setCurrentRow(selected);
     DoneRecorder done;
 
-    NotificationCenter::defaultCenter().post("importArticle", paths);
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticle, paths);
 
     QCOMPARE(run.controller.droppedRow, unsigned(list >= 0 ? selected : 0));
     QCOMPARE(run.status(), QString("2 articles are being imported"));
@@ -457,7 +458,7 @@ void TestImportFlow::unrequestedArticleInReply()
     run.window.sourceView()->setCurrentRow(2);
     DoneRecorder done;
 
-    NotificationCenter::defaultCenter().post("importArticle", QStringList{pdf});
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticle, QStringList{pdf});
 
     QTRY_COMPARE_WITH_TIMEOUT(done.posts.size(), 1, 10000);
     QCOMPARE(done.posts.first().userInfo.value("success").toStringList(),

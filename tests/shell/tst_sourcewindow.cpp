@@ -11,6 +11,7 @@
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/PropertyList.h"
 #include "shell/Composition.h"
 #include "shell/MainWindow.h"
@@ -180,6 +181,7 @@ private Q_SLOTS:
     void deleteFavoriteList();
     void drawer_data();
     void drawer();
+    void preferencesRestyleTheList();
     void quittingSavesBothControllers();
     void menuBar();
     void commandKeys_data();
@@ -518,6 +520,27 @@ void TestSourceWindow::drawer()
 
     run.controller.toggleDrawer();
     QVERIFY(drawer->isHidden());
+}
+
+void TestSourceWindow::preferencesRestyleTheList()
+{
+    // The list reads its font once, and again only when the preferences
+    // were confirmed.
+    Run run;
+    UserDefaults::standard().setObject(QString("DejaVu Serif"), "fontType");
+    UserDefaults::standard().setFloat(20.0, "fontSize");
+    UserDefaults::standard().setBool(true, "incrementalSearch");
+    QCOMPARE(run.model().index(2).data(Qt::FontRole).value<QFont>().pointSizeF(), 12.0);
+    QVERIFY(run.window.sendsWholeSearchString());
+
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::updateView);
+    for (int row = 0; row < run.view()->count(); ++row) {
+        const QFont font = run.model().index(row).data(Qt::FontRole).value<QFont>();
+        QCOMPARE(font.family(), QString("DejaVu Serif"));
+        QCOMPARE(font.pointSizeF(), 20.0);
+    }
+    QCOMPARE(run.view()->rowHeight(), 26);
+    QVERIFY(!run.window.sendsWholeSearchString());
 }
 
 void TestSourceWindow::quittingSavesBothControllers()

@@ -5,6 +5,7 @@
 #include "platform/ApplicationNotifications.h"
 #include "platform/ArchivedColor.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OlvaneNotifications.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
 #include "pubmed/pubmed.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -72,7 +74,7 @@ struct Fixture
             batches.append(int(batch.size()));
             controller->appendArticles(batch);
         });
-        NotificationCenter::defaultCenter().post("OlvaneDidFinishLanching");
+        NotificationCenter::defaultCenter().post(OlvaneNotifications::didFinishLaunching);
     }
 
     void show()
@@ -218,6 +220,7 @@ private Q_SLOTS:
     void drawerShowsAbstract();
     void drawerShowsSectionLabelsInBold();
     void collapseTwiceExpandOnce();
+    void droppedFilesGoToTheImport();
     void launchAndShutdown();
     void preferencesChanged();
 };
@@ -415,7 +418,7 @@ void ArticleControllerTest::openFile()
     f.start();
     f.show();
     f.controller->showArticles(QList<ArticleKey>{key});
-    Posts web("showWeb");
+    Posts web(OlvaneNotifications::showWeb);
 
     // What a real double click sends: press, release, double click, release.
     QWidget* viewport = f.view()->viewport();
@@ -521,7 +524,7 @@ void ArticleControllerTest::removeAndInfo()
     f.start();
     f.show();
     f.controller->showArticles(keys);
-    Posts removals("removeArticle");
+    Posts removals(OlvaneNotifications::removeArticle);
     QSignalSpy info(f.controller.get(), &ArticleController::infoRequested);
 
     f.view()->clearSelection();
@@ -652,6 +655,24 @@ void ArticleControllerTest::collapseTwiceExpandOnce()
     QCOMPARE(UserDefaults::standard().floatForKey("mainSplitBottomHeight"), double(before.at(1)));
 }
 
+void ArticleControllerTest::droppedFilesGoToTheImport()
+{
+    // The table's model hands dropped PDFs on; the controller asks for their import.
+    Fixture f;
+    const QList<ArticleKey> keys = f.addUsers(2);
+    f.start();
+    f.controller->showArticles(keys);
+    Posts imports(OlvaneNotifications::importArticle);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/in/123.pdf"), QUrl::fromLocalFile("/in/4.pdf")});
+    QVERIFY(f.model()->dropMimeData(&data, Qt::CopyAction, 1, 0, QModelIndex()));
+    QCOMPARE(imports.received.size(), 1);
+    QCOMPARE(imports.received.first().object.toStringList(),
+             QStringList({"/in/123.pdf", "/in/4.pdf"}));
+    QCOMPARE(f.model()->rowCount(), 2); // the list itself waits for the import
+}
+
 void ArticleControllerTest::launchAndShutdown()
 {
     Fixture f;
@@ -719,7 +740,7 @@ void ArticleControllerTest::preferencesChanged()
     UserDefaults::standard().setFloat(24, "ArticleViewFontSize");
     UserDefaults::standard().setObject(QVariantMap{{"PubMed", archiveColor(QColor(0, 0, 200))}},
                                        "textColors");
-    NotificationCenter::defaultCenter().post("updateView");
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::updateView);
 
     QCOMPARE(f.model()->index(0, 1).data(Qt::FontRole).value<QFont>().pointSizeF(), 24.0);
     QCOMPARE(f.model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 200));

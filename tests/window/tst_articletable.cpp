@@ -2,7 +2,6 @@
 #include "commands/CommandRegistry.h"
 #include "library/MimeTypes.h"
 #include "platform/ArchivedColor.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
@@ -483,10 +482,7 @@ void ArticleTableTest::drops()
     QFETCH(QList<QUrl>, urls);
     QFETCH(bool, accepted);
     Table table(fiveArticles());
-    QObject observer;
-    QList<QVariant> posted;
-    NotificationCenter::defaultCenter().addObserver(
-        &observer, "importArticle", [&](const Notification& n) { posted.append(n.object); });
+    QSignalSpy dropped(&table.model, &ArticleTableModel::filesDropped);
 
     QMimeData data;
     data.setUrls(urls);
@@ -494,9 +490,9 @@ void ArticleTableTest::drops()
     QCOMPARE(table.model.canDropMimeData(&data, Qt::CopyAction, row, -1, parent), accepted);
     QCOMPARE(table.model.dropMimeData(&data, Qt::CopyAction, row, -1, parent), accepted);
     if (accepted)
-        QCOMPARE(posted, QList<QVariant>{QStringList({"/in/123.pdf", "/in/4.pdf"})});
+        QCOMPARE(dropped, QList<QList<QVariant>>{{QStringList({"/in/123.pdf", "/in/4.pdf"})}});
     else
-        QVERIFY(posted.isEmpty());
+        QVERIFY(dropped.isEmpty());
 }
 
 void ArticleTableTest::dropEventsOnViewport_data()
@@ -513,10 +509,7 @@ void ArticleTableTest::dropEventsOnViewport()
     QFETCH(QString, where);
     QFETCH(bool, accepted);
     ShownTable table;
-    QObject observer;
-    int posts = 0;
-    NotificationCenter::defaultCenter().addObserver(&observer, "importArticle",
-                                                    [&](const Notification&) { ++posts; });
+    QSignalSpy dropped(&table.model, &ArticleTableModel::filesDropped);
     const QRect second = table.view.visualRect(table.model.index(1, 2));
     QPoint point = second.center();
     if (where == "between")
@@ -535,7 +528,7 @@ void ArticleTableTest::dropEventsOnViewport()
     QCOMPARE(move.isAccepted(), accepted);
     QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);
-    QCOMPARE(posts, accepted ? 1 : 0);
+    QCOMPARE(dropped.size(), accepted ? 1 : 0);
 }
 
 void ArticleTableTest::columnsRoundTrip()

@@ -204,6 +204,7 @@ private Q_SLOTS:
     void dropEventsOnTheView_data();
     void dropEventsOnTheView();
     void rowHeightFollowsFontSize();
+    void fontIsReadOnceUntilUpdateStyle();
     void reloadKeepsSelection_data();
     void reloadKeepsSelection();
 };
@@ -678,6 +679,26 @@ void TestSourceList::rowHeightFollowsFontSize()
     QCOMPARE(f.view->rowHeight(), 26);
     QCOMPARE(f.view->visualRect(f.model->index(3)).height(), 26);
     QCOMPARE(f.view->visualRect(f.model->index(3)).top(), 3 * 26);
+}
+
+void TestSourceList::fontIsReadOnceUntilUpdateStyle()
+{
+    Fixture f;
+    UserDefaults::standard().setObject(QString("DejaVu Serif"), "fontType");
+    UserDefaults::standard().setFloat(20.0, "fontSize");
+    QCOMPARE(f.model->index(2).data(Qt::FontRole).value<QFont>().pointSizeF(), 13.0);
+
+    QSignalSpy changed(f.model.get(), &QAbstractItemModel::dataChanged);
+    f.model->updateStyle();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), f.model->index(0));
+    QCOMPARE(changed.first().at(1).toModelIndex(), f.model->index(4));
+    QCOMPARE(changed.first().at(2).value<QList<int>>(), QList<int>{Qt::FontRole});
+    for (int row = 0; row < f.model->rowCount(); ++row) {
+        const QFont font = f.model->index(row).data(Qt::FontRole).value<QFont>();
+        QCOMPARE(font.family(), QString("DejaVu Serif"));
+        QCOMPARE(font.pointSizeF(), 20.0);
+    }
 }
 
 void TestSourceList::reloadKeepsSelection_data()
