@@ -1,11 +1,13 @@
 #include "Launch.h"
 
+#include "commands/CommandRegistry.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Panels.h"
 #include "platform/UserDefaults.h"
+#include "shell/Composition.h"
 #include "shell/MainWindow.h"
 #include "shell/SourceController.h"
 #include "window/SourceTableView.h"
@@ -47,6 +49,7 @@ QString Launch::once(const std::function<void(const std::function<void()>&)>& ti
     // The settings are read from disk again, as at a real start.
     UserDefaults::resetStandard();
 
+    CommandRegistry commands;
     std::unique_ptr<SourceController> controller;
     std::unique_ptr<MainWindow> window;
     bool started = false;
@@ -55,8 +58,8 @@ QString Launch::once(const std::function<void(const std::function<void()>&)>& ti
         started = controller->init();
         if (!started)
             return;
-        window = std::make_unique<MainWindow>();
-        controller->awakeFromNib(window.get());
+        window = std::make_unique<MainWindow>(commands);
+        composeMainWindow(*controller, *window);
         NotificationCenter::defaultCenter().post(ApplicationNotifications::willFinishLaunching);
         window->show();
         // exit(), not quit(): quit() closes every window on its way out.

@@ -1,5 +1,7 @@
 #include "library/LibraryRecord.h"
 
+#include <algorithm>
+
 namespace IndexTrees {
 
 QString initialOf(const QString& name)
@@ -67,6 +69,11 @@ QSet<ArticleKey> keysFiled(const IndexTree& tree)
 
 int removeEverywhere(IndexTree& tree, const ArticleKey& key)
 {
+    return removeEverywhere(tree, QSet<ArticleKey>{key});
+}
+
+int removeEverywhere(IndexTree& tree, const QSet<ArticleKey>& keys)
+{
     struct Place
     {
         QString initial, name, year;
@@ -77,7 +84,8 @@ int removeEverywhere(IndexTree& tree, const ArticleKey& key)
     for (auto initial = tree.cbegin(); initial != tree.cend(); ++initial) {
         for (auto name = initial->cbegin(); name != initial->cend(); ++name) {
             for (auto year = name->cbegin(); year != name->cend(); ++year) {
-                if (year->contains(key))
+                if (std::any_of(year->cbegin(), year->cend(),
+                                [&](const ArticleKey& filed) { return keys.contains(filed); }))
                     places.append(Place{initial.key(), name.key(), year.key()});
             }
         }
@@ -86,9 +94,9 @@ int removeEverywhere(IndexTree& tree, const ArticleKey& key)
     for (const Place& place : std::as_const(places)) {
         NameMap& names = tree[place.initial];
         YearMap& years = names[place.name];
-        QList<ArticleKey>& keys = years[place.year];
-        removed += int(keys.removeAll(key));
-        if (keys.isEmpty())
+        QList<ArticleKey>& filed = years[place.year];
+        removed += int(filed.removeIf([&](const ArticleKey& key) { return keys.contains(key); }));
+        if (filed.isEmpty())
             years.remove(place.year);
         if (years.isEmpty())
             names.remove(place.name);

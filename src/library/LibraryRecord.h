@@ -59,6 +59,8 @@ QSet<ArticleKey> keysFiled(const IndexTree& tree);
 // its data with a copy is only copied along the changed paths. Returns how
 // many keys were taken out.
 int removeEverywhere(IndexTree& tree, const ArticleKey& key);
+// The same for every key of `keys`, in one walk of the tree.
+int removeEverywhere(IndexTree& tree, const QSet<ArticleKey>& keys);
 
 // The keys under a browser selection: the year's keys when a year is given,
 // else all keys of the name, else all keys under the initial; concatenated in

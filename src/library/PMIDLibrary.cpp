@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -167,6 +168,45 @@ bool PMIDLibrary::deleteArticle(const ArticleKey& key)
     if (writeToFile())
         clearIndexPending();
     return true;
+}
+
+bool PMIDLibrary::deleteArticles(const QList<ArticleKey>& keys)
+{
+    if (keys.size() <= 1)
+        return keys.isEmpty() || deleteArticle(keys.first());
+    // As for one article, the rows first; all of them in one bracket, so
+    // that either every row is marked removed or, when the store cannot
+    // commit, none is.
+    if (!_DB->open()) {
+        Log::message(QStringLiteral("%1 articles could not be deleted: %2")
+                         .arg(keys.size())
+                         .arg(_DB->lastError()));
+        return false;
+    }
+    markIndexPending();
+    QSet<ArticleKey> removed;
+    bool everyRow = true;
+    for (const ArticleKey& key : keys) {
+        if (!_DB->removeArtilce(key)) {
+            Log::message(QStringLiteral("article %1 %2 could not be deleted: %3")
+                             .arg(key.type, key.ID, _DB->lastError()));
+            everyRow = false;
+            break;
+        }
+        removed.insert(key);
+    }
+    QString why;
+    if (!_DB->close(&why)) {
+        Log::message(
+            QStringLiteral("%1 articles could not be deleted: %2").arg(keys.size()).arg(why));
+        clearIndexPending();
+        return false;
+    }
+    IndexTrees::removeEverywhere(_library.authorList, removed);
+    IndexTrees::removeEverywhere(_library.journalList, removed);
+    if (writeToFile())
+        clearIndexPending();
+    return everyRow;
 }
 
 QString PMIDLibrary::pendingMarkerPath()

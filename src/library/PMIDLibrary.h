@@ -78,6 +78,10 @@ public:
     // hold changes nothing. False when the row could not be changed; the
     // trees and the file then stay as they were.
     bool deleteArticle(const ArticleKey& key);
+    // The same for several articles, their rows changed in one transaction
+    // and the library file written once. False when not every row could be
+    // changed: the trees then lose only the articles whose rows were.
+    bool deleteArticles(const QList<ArticleKey>& keys);
     // Writes the library file to "<preferenceDir>/library.dat", the folder as
     // the user defaults name it now. Failures are logged; false then.
     bool writeToFile();
@@ -163,6 +167,14 @@ public:
     // missing or unreadable; nothing is then written.
     std::optional<QString> importAnArticle(const QString& path,
                                            std::shared_ptr<const PubMedXML> reader = {});
+    // Bracketed. The one step by which a PubMed article enters the library,
+    // whichever way it came (an import, a re-fetch, a download, a
+    // subscription): writes its database row from `reader` with `filepath`
+    // as its PDF ("none" for none), then files it under its journal and each
+    // of its authors for the reader's year. Does not write the library file;
+    // within inImportTransaction() a rollback takes the entries out again.
+    void insertAndFileArticle(const PubMedXML& reader, const QString& pmid,
+                              const QString& filepath);
     // Where the article's PDF is kept: the paper folder ("User/" for other
     // types) when "copyPDFtoFolder" is set, else the file where it is. No
     // value when the source is missing or unreadable. A copy that fails

@@ -310,11 +310,8 @@ std::optional<QStringList> PMIDLibrary::importCachedArticles(const QStringList& 
                 continue;
             }
             // An article already in the library keeps the PDF it has.
-            const QString path = storedFilePath(ArticleKey{pmidType, pmid}).value_or(noFile);
-            _DB->insertArtilceInfoIntoDB(reader, path, pmid);
-            const QString year = reader.year();
-            updateJournalList(reader.journal(), pmidType, pmid, year);
-            updateAuthorList(reader.authors().value_or(QStringList()), pmidType, pmid, year);
+            insertAndFileArticle(reader, pmid,
+                                 storedFilePath(ArticleKey{pmidType, pmid}).value_or(noFile));
             imported.append(pmid);
             if (_DB->bracketFailed())
                 break;
@@ -392,12 +389,17 @@ std::optional<QString> PMIDLibrary::importAnArticle(const QString& path,
     QString stored = copyPDFtoOlvaneFolder(path, pmidType).value_or(noFile);
     if (stored == noFile)
         stored = storedFilePath(ArticleKey{pmidType, *pmid}).value_or(noFile);
-
-    const QString year = reader.year();
-    updateJournalList(reader.journal(), pmidType, *pmid, year);
-    updateAuthorList(reader.authors().value_or(QStringList()), pmidType, *pmid, year);
-    _DB->insertArtilceInfoIntoDB(reader, stored, *pmid);
+    insertAndFileArticle(reader, *pmid, stored);
     return pmid;
+}
+
+void PMIDLibrary::insertAndFileArticle(const PubMedXML& reader, const QString& pmid,
+                                       const QString& filepath)
+{
+    _DB->insertArtilceInfoIntoDB(reader, filepath, pmid);
+    const QString year = reader.year();
+    updateJournalList(reader.journal(), pmidType, pmid, year);
+    updateAuthorList(reader.authors().value_or(QStringList()), pmidType, pmid, year);
 }
 
 std::optional<QString> PMIDLibrary::storedFilePath(const ArticleKey& key)

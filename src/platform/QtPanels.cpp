@@ -1,5 +1,7 @@
 #include "QtPanels.h"
 
+#include "Log.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,6 +13,26 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+bool dismissing = false;
+
+} // namespace
+
+void QtPanels::dismissAll()
+{
+    dismissing = true;
+    // Innermost first: each closed panel's loop returns once the outer
+    // loops let it.
+    QDialog* closed = nullptr;
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (dialog == closed || !dialog->isVisible())
+            break;
+        dialog->reject();
+        closed = dialog;
+    }
+}
+
 QWidget* QtPanels::parentWindow()
 {
     return QApplication::activeWindow();
@@ -18,6 +40,11 @@ QWidget* QtPanels::parentWindow()
 
 AlertResponse QtPanels::runAlert(const Alert& alert)
 {
+    if (dismissing) {
+        Log::message(QStringLiteral("alert (not shown, quitting): %1 %2")
+                         .arg(alert.message, alert.informativeText));
+        return AlertResponse::Default;
+    }
     QMessageBox box(parentWindow());
     switch (alert.style) {
     case Alert::Style::Informational:
@@ -51,6 +78,8 @@ AlertResponse QtPanels::runAlert(const Alert& alert)
 
 QStringList QtPanels::runOpenPanel(const FilePanelRequest& request)
 {
+    if (dismissing)
+        return {};
     QFileDialog dialog(parentWindow(), request.title, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (request.chooseDirectories && !request.chooseFiles) {
@@ -71,6 +100,8 @@ QStringList QtPanels::runOpenPanel(const FilePanelRequest& request)
 
 QString QtPanels::runSavePanel(const FilePanelRequest& request)
 {
+    if (dismissing)
+        return {};
     QFileDialog dialog(parentWindow(), request.title, request.directory);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!request.suggestedName.isEmpty())
@@ -89,6 +120,8 @@ void QtPanels::beep()
 
 std::optional<Credentials> QtPanels::runAuthPanel(const AuthRequest& request)
 {
+    if (dismissing)
+        return std::nullopt;
     QDialog panel(parentWindow());
     panel.setObjectName(QStringLiteral("AuthPanel"));
     panel.setWindowTitle(QStringLiteral("Authentication"));

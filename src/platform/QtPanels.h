@@ -14,6 +14,11 @@ public:
     void beep() override;
     std::optional<Credentials> runAuthPanel(const AuthRequest& request) override;
 
+    // The program is quitting and nobody is there to answer (a logout): every
+    // panel open now closes as if cancelled, and from now on alerts are
+    // logged and answered with their default button, other panels cancelled.
+    static void dismissAll();
+
 private:
     static QWidget* parentWindow();
 };

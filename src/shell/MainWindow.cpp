@@ -1,11 +1,16 @@
 #include "MainWindow.h"
 
+#include "commands/CommandRegistry.h"
 #include "window/SourceTableView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSplitter>
@@ -14,7 +19,10 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+#include <utility>
+
+MainWindow::MainWindow(CommandRegistry& commands, QWidget* parent)
+    : QMainWindow(parent), registry(commands)
 {
     setWindowTitle(QStringLiteral("Olvane"));
     setObjectName(QStringLiteral("OlvaneMainWindow"));
@@ -33,9 +41,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
             Q_EMIT searchRequested(searchField->text());
     });
     connect(searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!wholeSearchString)
+        // Emptied, the field gives the whole list back in either mode.
+        if (!wholeSearchString || text.isEmpty())
             Q_EMIT searchRequested(text);
     });
+    searchField->installEventFilter(this);
     SourceView = new SourceTableView;
     leftLayout->addWidget(searchCaption);
     leftLayout->addWidget(searchField);
@@ -73,56 +83,61 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 void MainWindow::buildMenus()
 {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    addCommand(file, Command::NewFavorite, tr("&New Favorite List"), "newFavorite",
-               QKeySequence::New);
-    file->addSeparator();
-    importNew = file->addAction(tr("&Import New Articles in Paper Folder"));
-    importNew->setObjectName(QStringLiteral("importNewArticles"));
-    importNew->setShortcut(QKeySequence(tr("Ctrl+I")));
-    importFolder = file->addAction(tr("Import Articles from &Folder..."));
-    importFolder->setObjectName(QStringLiteral("importFromFolder"));
-    importFolder->setShortcut(QKeySequence::Open);
-    file->addSeparator();
-    rebuildView = file->addAction(tr("&Rebuild Author/Journal View"));
-    rebuildView->setObjectName(QStringLiteral("rebuildView"));
-
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    addCommand(view, Command::ShowRecentlyImported, tr("Show &Recently Imported"),
-               "showRecentlyImported", QKeySequence(tr("Ctrl+Shift+R")));
-    addCommand(view, Command::ShowAbstract, tr("Show &Abstract"), "showAbstract",
-               QKeySequence(tr("Ctrl+Shift+A")));
-
-    // The article table's own keys (i, q, r, u, Return, Delete) act while it
-    // has the focus; these work from anywhere in the window.
-    QMenu* article = menuBar()->addMenu(tr("&Article"));
-    addCommand(article, Command::MarkRead, tr("Mark Read"), "markRead");
-    addCommand(article, Command::MarkImportant, tr("Mark Important"), "markImportant");
-    addCommand(article, Command::MarkQuestion, tr("Mark Question"), "markQuestion");
-    addCommand(article, Command::RemoveMark, tr("remove mark"), "removeMark");
-    article->addSeparator();
-    addCommand(article, Command::OpenFile, tr("Open File"), "openFile",
-               QKeySequence(tr("Ctrl+Shift+O")));
-    addCommand(article, Command::OpenInfo, tr("Open Info"), "openInfo",
-               QKeySequence(tr("Ctrl+Shift+I")));
-    article->addSeparator();
-    addCommand(article, Command::OpenPubmedSite, tr("Browser open Pubmed Site"), "openPubmedSite",
-               QKeySequence(tr("Ctrl+P")));
-    addCommand(article, Command::OpenJournalSite, tr("Browser open Journal Site"),
-               "openJournalSite", QKeySequence(tr("Ctrl+J")));
-    article->addSeparator();
-    addCommand(article, Command::DeleteArticle, tr("Delete"), "deleteArticle",
-               QKeySequence(tr("Ctrl+D")));
+    const std::pair<MenuBarMenu, QString> menus[] = {
+        {MenuBarMenu::File, tr("&File")}, {MenuBarMenu::Edit, tr("&Edit")},
+        {MenuBarMenu::View, tr("&View")}, {MenuBarMenu::Article, tr("&Article")},
+        {MenuBarMenu::Help, tr("&Help")},
+    };
+    for (const auto& [which, title] : menus) {
+        QMenu* menu = menuBar()->addMenu(title);
+        for (QAction* action : registry.menuBarItems(which)) {
+            if (action == nullptr)
+                menu->addSeparator();
+            else
+                menu->addAction(action);
+        }
+    }
 }
 
-QAction* MainWindow::addCommand(QMenu* menu, Command which, const QString& text,
-                                const QString& name, const QKeySequence& shortcut)
+QAction* MainWindow::command(Command which) const
 {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    action->setShortcut(shortcut);
-    commands.insert(which, action);
-    return action;
+    return registry.action(which);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape empties the search field, which shows the whole list again.
+    if (watched == searchField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !searchField->text().isEmpty()) {
+        searchField->clear();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::copySelectedText()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* field = qobject_cast<QLineEdit*>(focus); field && field->hasSelectedText()) {
+        field->copy();
+        return true;
+    }
+    if (auto* text = qobject_cast<QTextEdit*>(focus); text && text->textCursor().hasSelection()) {
+        text->copy();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::selectAllInFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* view = qobject_cast<QAbstractItemView*>(focus))
+        view->selectAll();
+    else if (auto* field = qobject_cast<QLineEdit*>(focus))
+        field->selectAll();
+    else if (auto* text = qobject_cast<QTextEdit*>(focus))
+        text->selectAll();
 }
 
 void MainWindow::setSendsWholeSearchString(bool wholeString)

@@ -1,45 +1,31 @@
 #pragma once
 
+#include "commands/Command.h"
 #include "window/SourceTableView.h"
 
-#include <QKeySequence>
 #include <QMainWindow>
-#include <QMap>
 
+class CommandRegistry;
 class QAction;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QProgressBar;
 class QStackedWidget;
 
 // The main window and the places the controllers fill: the source list with
 // its search field on the left, the right-hand box, the status line with the
-// progress indicator, and the abstract drawer.
+// progress indicator, and the abstract drawer. Its menu bar shows the
+// commands of the registry, each in the menu the registry names.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    // The main menu's commands besides the imports; the application
-    // delegate connects them.
-    enum class Command {
-        NewFavorite,
-        ShowRecentlyImported,
-        ShowAbstract,
-        MarkRead,
-        MarkImportant,
-        MarkQuestion,
-        RemoveMark,
-        OpenFile,
-        OpenInfo,
-        OpenPubmedSite,
-        OpenJournalSite,
-        DeleteArticle,
-    };
+    explicit MainWindow(CommandRegistry& commands, QWidget* parent = nullptr);
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    CommandRegistry& commands() const { return registry; }
+    QAction* command(Command which) const;
 
     SourceTableView* sourceView() const { return SourceView; }
     QLabel* searchTextField() const { return searchCaption; }
@@ -48,14 +34,9 @@ public:
     QProgressBar* progressIndicator() const { return progress; }
     QDockWidget* drawer() const { return drawerDock; }
 
-    // File menu: scan the paper folder for new PDFs, import the PDFs of a
-    // chosen folder, rebuild the author/journal view from the cache folder.
-    QAction* importNewArticlesAction() const { return importNew; }
-    QAction* importFromFolderAction() const { return importFolder; }
-    QAction* rebuildViewAction() const { return rebuildView; }
-    QAction* command(Command which) const { return commands.value(which); }
-
     // Return only (true) or every change (false) sends searchRequested.
+    // Either way an emptied field (Escape, the clear button) sends it with
+    // the empty text.
     void setSendsWholeSearchString(bool wholeString);
     bool sendsWholeSearchString() const { return wholeSearchString; }
 
@@ -63,10 +44,20 @@ public:
     void setRightBoxContent(QWidget* view);
     QWidget* rightBoxContent() const;
 
+    // Edit › Copy and Select All for the widget with the keyboard focus. A
+    // text field or the abstract copies its selected text: true then; false
+    // when there is none, and the article is to be copied instead.
+    bool copySelectedText();
+    void selectAllInFocus();
+
 Q_SIGNALS:
     void searchRequested(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    CommandRegistry& registry;
     bool wholeSearchString = true;
     SourceTableView* SourceView = nullptr;
     QLabel* searchCaption = nullptr;
@@ -75,12 +66,6 @@ private:
     QLabel* status = nullptr;
     QProgressBar* progress = nullptr;
     QDockWidget* drawerDock = nullptr;
-    QAction* importNew = nullptr;
-    QAction* importFolder = nullptr;
-    QAction* rebuildView = nullptr;
-    QMap<Command, QAction*> commands;
 
     void buildMenus();
-    QAction* addCommand(QMenu* menu, Command which, const QString& text, const QString& name,
-                        const QKeySequence& shortcut = QKeySequence());
 };

@@ -1,11 +1,13 @@
 #include "OlvaneApplication.h"
 
+#include "Composition.h"
 #include "Folders.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
 #include "SourceController.h"
 #include "TerminationSignals.h"
 
+#include "commands/CommandRegistry.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/DesktopWorkspace.h"
 #include "platform/Log.h"
@@ -47,10 +49,16 @@ int runOlvane(QApplication& app)
     // First, so that a signal arriving during start-up is kept until the
     // event loop can act on it.
     TerminationSignals signals;
-    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app, [](int number) {
-        Log::message(QStringLiteral("signal %1 received; quitting").arg(number));
-        QApplication::quit();
-    });
+    bool quitAsked = false;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app,
+                     [&quitAsked](int number) {
+                         Log::message(QStringLiteral("signal %1 received; quitting").arg(number));
+                         quitAsked = true;
+                         // Nobody is left to answer: an open panel closes as
+                         // if cancelled, a later one is not shown.
+                         QtPanels::dismissAll();
+                         QApplication::quit();
+                     });
 
     Panels::install(std::make_unique<QtPanels>());
     Workspace::install(std::make_unique<DesktopWorkspace>());
@@ -75,8 +83,9 @@ int runOlvane(QApplication& app)
     if (!controller.init())
         return 1;
 
-    MainWindow window;
-    controller.awakeFromNib(&window);
+    CommandRegistry commands;
+    MainWindow window(commands);
+    composeMainWindow(controller, window);
     QApplication::setQuitOnLastWindowClosed(
         SourceController::applicationShouldTerminateAfterLastWindowClosed());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [] {
@@ -84,10 +93,16 @@ int runOlvane(QApplication& app)
     });
 
     NotificationCenter::defaultCenter().post(ApplicationNotifications::willFinishLaunching);
-    window.show();
+    // A quit asked before the event loop ran (a signal while a start-up
+    // alert waited) is lost to quit(), which acts only on a running loop:
+    // carry it out as soon as the loop runs, saving as any quit does.
+    if (quitAsked)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    else
+        window.show();
     // Files named on the command line (the desktop file's "%F") are imported
     // once the event loop runs, as files handed over by a later start are.
-    if (!files.isEmpty())
+    if (!files.isEmpty() && !quitAsked)
         QTimer::singleShot(0, &controller,
                            [&controller, files] { controller.applicationOpenFiles(files); });
     instance.setReceiver([&controller, &window](const QStringList& handed) {

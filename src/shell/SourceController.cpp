@@ -131,6 +131,17 @@ void SourceController::checkPreferenceFolderWritable(const QString& preferenceDi
     Panels::shared().runAlert(alert);
 }
 
+void SourceController::setArticleController(std::unique_ptr<ArticleController> controller)
+{
+    _articleController = std::move(controller);
+    mainView = _articleController ? _articleController->mainView() : nullptr;
+}
+
+void SourceController::setSourceListModel(std::unique_ptr<SourceListModel> model)
+{
+    sourceListModel = std::move(model);
+}
+
 void SourceController::awakeFromNib(MainWindow* window)
 {
     mainWindow = window;
@@ -139,12 +150,6 @@ void SourceController::awakeFromNib(MainWindow* window)
     const auto frame = rectFromString(Settings::OlvaneRect.read(defaults));
     if (frame && fitsOnAScreen(*frame))
         window->setGeometry(*frame);
-
-    // The article view first: it registers its own observers now, so that
-    // at quitting it saves its state before the defaults are written here.
-    _articleController = std::make_unique<ArticleController>();
-    _articleController->awakeFromNib();
-    mainView = _articleController->mainView();
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, ApplicationNotifications::willFinishLaunching,
@@ -157,12 +162,7 @@ void SourceController::awakeFromNib(MainWindow* window)
                        [this](const Notification&) { updateView(); });
     center.addObserver(this, OlvaneNotifications::openSource,
                        [this](const Notification&) { openSource(); });
-    connectImport();
-
-    sourceListModel = std::make_unique<SourceListModel>(PMIDlib.get(), _favorite.get());
-    window->sourceView()->setModel(sourceListModel.get());
-    connectSourceList();
-    connectMenus();
+    observeImports();
 
     // Until the PubMed search arrives, row 1 shows an empty view of its own.
     pubmedSearchView = new QWidget;

@@ -16,6 +16,7 @@ class QSize;
 class QWidget;
 class SourceListModel;
 class SourceTableView;
+struct ArticleKey;
 struct MultiArticleResult;
 struct Notification;
 
@@ -25,8 +26,10 @@ struct Notification;
 //
 // Start-up runs in three steps, as the application object calls them:
 // init() before any window exists, awakeFromNib() once the main window is
-// built, applicationDidFinishLanching() just before the first event; then
-// applicationWillTerminate() once, however the program is asked to quit.
+// built and composeMainWindow() (Composition.h) has handed over the article
+// controller and the source list's model, applicationDidFinishLanching()
+// just before the first event; then applicationWillTerminate() once,
+// however the program is asked to quit.
 class SourceController final : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,9 @@ public:
     // False when the program must not go on (the user has been told why);
     // nothing has then been written.
     bool init();
+    // The parts composeMainWindow() makes; before awakeFromNib().
+    void setArticleController(std::unique_ptr<ArticleController> controller);
+    void setSourceListModel(std::unique_ptr<SourceListModel> model);
     void awakeFromNib(MainWindow* window);
     void applicationDidFinishLanching();
     void applicationWillTerminate();
@@ -58,7 +64,8 @@ public:
     void openSource();
     // The list's click, Up and Down.
     void clickSource() { openSource(); }
-    // Searches within the selected source; nothing without a selection.
+    // Searches within the selected source; nothing without a selection. The
+    // empty text shows the source whole again.
     void search(const QString& text);
     // Shows the recently imported articles; the selection stays.
     void searchRecently();
@@ -69,9 +76,13 @@ public:
     // Deletes the selected favorites list after the user confirmed.
     void removeFavorite();
     void openFavoriteInfo();
-    // "removeArticle": from the shown favorites list, or after confirmation
-    // from the library and every list.
+    // "removeArticle" (one article key, or a list of keys): from the shown
+    // favorites list, or after one confirmation from the library and every
+    // list.
     void removeArticle(const Notification& notification);
+    // Puts the selected article's citation line on the clipboard as plain
+    // text; nothing without a selected article.
+    void copyToBuffer();
     // Opens the abstract drawer, or closes it when it is open.
     void toggleDrawer();
     // The size the drawer gets when it opens.
@@ -125,7 +136,7 @@ private:
     void importFiles(const QList<FileInFolder>& files);
     // The alert for an import whose rows the database could not take.
     void tellImportNotSaved(const QString& why) const;
-    void connectImport();
+    void observeImports();
     void startActivity();
     void stopActivity();
     void setStatus(const QString& text);
@@ -141,8 +152,8 @@ private:
     void reloadSourceList();
     void applySearchFieldMode();
     void setCaption(const QString& caption);
-    void connectSourceList();
-    void connectMenus();
+    // Asks before deleting `keys` from the library; true to go on.
+    bool confirmDeletion(const QList<ArticleKey>& keys) const;
     SourceTableView* sourceView() const;
     int selectedRow() const;
 

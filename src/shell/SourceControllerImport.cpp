@@ -17,7 +17,6 @@
 #include "store/accessDB.h"
 #include "window/SourceTableView.h"
 
-#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -49,19 +48,13 @@ QList<ArticleKey> pmidKeys(const QStringList& pmids)
 
 } // namespace
 
-void SourceController::connectImport()
+void SourceController::observeImports()
 {
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(this, OlvaneNotifications::importArticle,
                        [this](const Notification& n) { importArticleWithNotificatioin(n); });
     center.addObserver(this, OlvaneNotifications::importArticleDone,
                        [this](const Notification& n) { importArticleDone(n); });
-    connect(mainWindow->importNewArticlesAction(), &QAction::triggered, this,
-            &SourceController::importNewInArticleDirectory);
-    connect(mainWindow->importFromFolderAction(), &QAction::triggered, this,
-            &SourceController::importArticlesFromDirectory);
-    connect(mainWindow->rebuildViewAction(), &QAction::triggered, this,
-            &SourceController::reconstructAuthorJournal);
 }
 
 void SourceController::startActivity()

@@ -1,6 +1,6 @@
 // The application delegate as the source list's controller: what each row
-// shows, the search field, the favorites lists, removing articles, drops
-// onto the list, the abstract drawer and the main menu's commands.
+// shows, the search field, the favorites lists, removing articles, the
+// clipboard and the abstract drawer.
 #include "SourceController.h"
 
 #include "MainWindow.h"
@@ -15,8 +15,9 @@
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
 
-#include <QAction>
+#include <QClipboard>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace {
@@ -24,63 +25,6 @@ namespace {
 constexpr int firstListRow = SourceListModel::startRowOfFavorite;
 
 } // namespace
-
-void SourceController::connectSourceList()
-{
-    SourceTableView* view = sourceView();
-    connect(view, &SourceTableView::openSourceRequested, this, &SourceController::clickSource);
-    connect(view, &SourceTableView::removeFavoriteRequested, this,
-            &SourceController::removeFavorite);
-    connect(view, &SourceTableView::renameRequested, this, &SourceController::editFavoriteName);
-    connect(view, &SourceTableView::favoriteInfoRequested, this,
-            &SourceController::openFavoriteInfo);
-    connect(mainWindow, &MainWindow::searchRequested, this, &SourceController::search);
-
-    SourceListModel* model = sourceListModel.get();
-    connect(model, &SourceListModel::favoriteShown, this, [this](int row) {
-        sourceView()->setCurrentRow(row);
-        openSource();
-    });
-    // Imports start once the drop is over, so that no alert or pause of
-    // theirs runs inside the drag and drop.
-    connect(
-        model, &SourceListModel::filesDropped, this,
-        [this](const QStringList& paths, int row) {
-            droppedRow = unsigned(row);
-            importArticlesByDandD(paths);
-        },
-        Qt::QueuedConnection);
-    connect(
-        model, &SourceListModel::pubmedArticlesDropped, this,
-        [this](const QStringList& pmids, int row) {
-            droppedRow = unsigned(row);
-            importPubMedArticles(pmids);
-        },
-        Qt::QueuedConnection);
-}
-
-void SourceController::connectMenus()
-{
-    using Command = MainWindow::Command;
-    const auto on = [this](Command command, auto* receiver, auto method) {
-        connect(mainWindow->command(command), &QAction::triggered, receiver,
-                [receiver, method] { (receiver->*method)(); });
-    };
-    on(Command::NewFavorite, this, &SourceController::addNewFavorite);
-    on(Command::ShowRecentlyImported, this, &SourceController::searchRecently);
-    on(Command::ShowAbstract, this, &SourceController::toggleDrawer);
-
-    ArticleController* articles = _articleController.get();
-    on(Command::MarkRead, articles, &ArticleController::setReadMark);
-    on(Command::MarkImportant, articles, &ArticleController::setImportantMark);
-    on(Command::MarkQuestion, articles, &ArticleController::setQuestionMark);
-    on(Command::RemoveMark, articles, &ArticleController::unsetMark);
-    on(Command::OpenFile, articles, &ArticleController::openFile);
-    on(Command::OpenInfo, articles, &ArticleController::openInfo);
-    on(Command::OpenPubmedSite, articles, &ArticleController::openPubmedSite);
-    on(Command::OpenJournalSite, articles, &ArticleController::openJournalSite);
-    on(Command::DeleteArticle, articles, &ArticleController::removeArticle);
-}
 
 void SourceController::setCaption(const QString& caption)
 {
@@ -122,6 +66,11 @@ void SourceController::search(const QString& text)
     if (!_articleController)
         return;
     const int row = selectedRow();
+    if (text.isEmpty()) {
+        if (row == 0 || row >= firstListRow)
+            openSource();
+        return;
+    }
     if (row == 0) {
         _articleController->showArticles(PMIDlib->searchInLibraries(text));
     } else if (row >= firstListRow) {
@@ -175,37 +124,79 @@ void SourceController::openFavoriteInfo()
         Q_EMIT favoriteInfoRequested(row - firstListRow);
 }
 
+namespace {
+
+// The object of "removeArticle": one article key, or a list of them.
+QList<ArticleKey> keysToRemove(const QVariant& object)
+{
+    QList<ArticleKey> keys;
+    if (object.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& entry : object.toList()) {
+            if (const auto key = ArticleKey::fromVariant(entry))
+                keys.append(*key);
+        }
+    } else if (const auto key = ArticleKey::fromVariant(object)) {
+        keys.append(*key);
+    }
+    return keys;
+}
+
+} // namespace
+
 void SourceController::removeArticle(const Notification& notification)
 {
-    const auto key = ArticleKey::fromVariant(notification.object);
-    if (!key)
+    const QList<ArticleKey> keys = keysToRemove(notification.object);
+    if (keys.isEmpty())
         return;
     const int row = selectedRow();
     if (row >= firstListRow) {
         if (row - firstListRow >= _favorite->numberOfFavorite())
             return;
-        _favorite->removeArticle({*key}, row - firstListRow);
+        _favorite->removeArticle(keys, row - firstListRow);
         openSource();
         return;
     }
-    if (row != 0)
+    if (row != 0 || !confirmDeletion(keys))
         return;
-    Alert alert;
-    alert.style = Alert::Style::Critical;
-    alert.message = QStringLiteral("Are you sure you want to delete it?");
-    alert.informativeText = QStringLiteral("Delete type: %1, ID: %2").arg(key->type, key->ID);
-    alert.defaultButton = QStringLiteral("Cancel");
-    alert.alternateButton = QStringLiteral("Delete");
-    if (Panels::shared().runAlert(alert) != AlertResponse::Alternate)
-        return;
-    if (!PMIDlib->deleteArticle(*key)) {
-        Panels::tell(Alert::Style::Critical, tr("The article could not be deleted."),
+    if (!PMIDlib->deleteArticles(keys)) {
+        Panels::tell(Alert::Style::Critical,
+                     keys.size() == 1 ? tr("The article could not be deleted.")
+                                      : tr("The articles could not be deleted."),
                      tr("The database %1 could not be written (%2).")
                          .arg(PMIDlib->DB().databasePath(), PMIDlib->DB().lastError()));
+        openSource();
         return;
     }
-    _favorite->removeArticleFromAllFavorites({*key});
+    _favorite->removeArticleFromAllFavorites(keys);
     openSource();
+}
+
+bool SourceController::confirmDeletion(const QList<ArticleKey>& keys) const
+{
+    Alert alert;
+    alert.style = Alert::Style::Critical;
+    if (keys.size() == 1) {
+        alert.message = QStringLiteral("Are you sure you want to delete it?");
+        alert.informativeText =
+            QStringLiteral("Delete type: %1, ID: %2").arg(keys.first().type, keys.first().ID);
+    } else {
+        alert.message = tr("Are you sure you want to delete these %1 articles?").arg(keys.size());
+        alert.informativeText =
+            tr("The %1 articles are removed from the library and from every favorites list.")
+                .arg(keys.size());
+    }
+    alert.defaultButton = QStringLiteral("Cancel");
+    alert.alternateButton = QStringLiteral("Delete");
+    return Panels::shared().runAlert(alert) == AlertResponse::Alternate;
+}
+
+void SourceController::copyToBuffer()
+{
+    const QString line =
+        _articleController ? _articleController->selectedArticleString() : QString();
+    // Without a selected article the clipboard keeps what it holds.
+    if (!line.isEmpty())
+        QGuiApplication::clipboard()->setText(line);
 }
 
 QSize SourceController::drawerSize() const

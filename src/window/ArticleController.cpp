@@ -1,18 +1,20 @@
 #include "window/ArticleController.h"
 
+#include "commands/CommandRegistry.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OlvaneNotifications.h"
 #include "platform/Settings.h"
 #include "platform/Workspace.h"
+#include "pubmed/ArticleAddresses.h"
 #include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
-#include "window/ArticleAddresses.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
 #include "window/AuthorJournalBrowser.h"
 
+#include <QAction>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -147,25 +149,29 @@ void ArticleController::connectViews()
     connect(view, &QAbstractItemView::clicked, this, [this] { openDrawer(); });
     connect(view, &QAbstractItemView::doubleClicked, this, [this] { openFile(); });
     connect(view, &ArticleTableView::openDrawerRequested, this, &ArticleController::openDrawer);
-    connect(view, &ArticleTableView::setReadMarkRequested, this, &ArticleController::setReadMark);
-    connect(view, &ArticleTableView::setImportantMarkRequested, this,
-            &ArticleController::setImportantMark);
-    connect(view, &ArticleTableView::setQuestionMarkRequested, this,
-            &ArticleController::setQuestionMark);
-    connect(view, &ArticleTableView::unsetMarkRequested, this, &ArticleController::unsetMark);
-    connect(view, &ArticleTableView::openInfoRequested, this, &ArticleController::openInfo);
-    connect(view, &ArticleTableView::openFileRequested, this, &ArticleController::openFile);
-    connect(view, &ArticleTableView::openPubmedSiteRequested, this,
-            &ArticleController::openPubmedSite);
-    connect(view, &ArticleTableView::openJournalSiteRequested, this,
-            &ArticleController::openJournalSite);
-    connect(view, &ArticleTableView::removeArticleRequested, this,
-            &ArticleController::removeArticle);
     connect(AuthorJournalTab, &AuthorJournalBrowser::articlesChosen, this,
             [this](const QList<ArticleKey>& keys) { showArticles(keys); });
     connect(model, &ArticleTableModel::filesDropped, this, [](const QStringList& paths) {
         NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticle, paths);
     });
+}
+
+void ArticleController::setCommands(CommandRegistry* commands)
+{
+    ArticleView->setCommands(commands);
+    const auto on = [this, commands](Command command, void (ArticleController::*method)()) {
+        connect(commands->action(command), &QAction::triggered, this,
+                [this, method] { (this->*method)(); });
+    };
+    on(Command::MarkRead, &ArticleController::setReadMark);
+    on(Command::MarkImportant, &ArticleController::setImportantMark);
+    on(Command::MarkQuestion, &ArticleController::setQuestionMark);
+    on(Command::RemoveMark, &ArticleController::unsetMark);
+    on(Command::OpenInfo, &ArticleController::openInfo);
+    on(Command::OpenFile, &ArticleController::openFile);
+    on(Command::OpenPubmedSite, &ArticleController::openPubmedSite);
+    on(Command::OpenJournalSite, &ArticleController::openJournalSite);
+    on(Command::DeleteArticle, &ArticleController::removeArticle);
 }
 
 void ArticleController::applicationDidFinishLanching()
@@ -327,42 +333,69 @@ std::optional<ArticleRecord> ArticleController::selectedRecord() const
 
 void ArticleController::setReadMark()
 {
-    setMarkOnArticle(ArticleView->selectedRow(), QStringLiteral("read"));
+    setMarkOnArticles(ArticleView->selectedRows(), QStringLiteral("read"));
 }
 
 void ArticleController::setImportantMark()
 {
-    setMarkOnArticle(ArticleView->selectedRow(), QStringLiteral("important"));
+    setMarkOnArticles(ArticleView->selectedRows(), QStringLiteral("important"));
 }
 
 void ArticleController::setQuestionMark()
 {
-    setMarkOnArticle(ArticleView->selectedRow(), QStringLiteral("question"));
+    setMarkOnArticles(ArticleView->selectedRows(), QStringLiteral("question"));
 }
 
 void ArticleController::unsetMark()
 {
-    setMarkOnArticle(ArticleView->selectedRow(), QStringLiteral("none"));
+    setMarkOnArticles(ArticleView->selectedRows(), QStringLiteral("none"));
 }
 
 void ArticleController::setMarkOnArticle(int row, const QString& mark)
 {
-    if (row < 0 || row >= model->rowCount())
+    setMarkOnArticles({row}, mark);
+}
+
+void ArticleController::setMarkOnArticles(const QList<int>& rows, const QString& mark)
+{
+    QList<int> marked;
+    for (int row : rows) {
+        if (row >= 0 && row < model->rowCount()) {
+            model->setMark(row, mark);
+            marked.append(row);
+        }
+    }
+    if (PMIDlib == nullptr || marked.isEmpty())
         return;
-    model->setMark(row, mark);
-    if (PMIDlib == nullptr)
-        return;
+    // One bracket for all of them.
     accessDB& db = PMIDlib->DB();
     db.open();
-    db.setMark(mark, model->record(row).key());
+    for (int row : std::as_const(marked))
+        db.setMark(mark, model->record(row).key());
     db.close();
 }
 
 void ArticleController::removeArticle()
 {
-    if (const auto record = selectedRecord())
-        NotificationCenter::defaultCenter().post(OlvaneNotifications::removeArticle,
-                                                 record->key().toVariant());
+    QVariantList keys;
+    for (int row : ArticleView->selectedRows())
+        keys.append(model->record(row).key().toVariant());
+    if (keys.isEmpty())
+        return;
+    // One article goes as its key; several as the list of their keys, so
+    // that the removal asks once.
+    NotificationCenter::defaultCenter().post(OlvaneNotifications::removeArticle,
+                                             keys.size() == 1 ? keys.first() : QVariant(keys));
+}
+
+QString ArticleController::selectedArticleString() const
+{
+    const auto record = selectedRecord();
+    if (!record)
+        return QString();
+    return QStringLiteral("%1, %2, %3, %4, %5, %6\n")
+        .arg(record->authors, record->title, record->journal, record->volume, record->number,
+             record->year);
 }
 
 void ArticleController::openFile()

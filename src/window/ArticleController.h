@@ -10,6 +10,7 @@
 #include <optional>
 
 class ArticleTableModel;
+class CommandRegistry;
 class ArticleTableView;
 class AuthorJournalBrowser;
 class MyFavorite;
@@ -40,6 +41,9 @@ public:
     // On quitting: sort order, columns, split heights, browser tab.
     void applicationWillTerminate();
 
+    // The article commands: the table's context menu and keys give them,
+    // and this controller carries them out.
+    void setCommands(CommandRegistry* commands);
     void setLibrary(PMIDLibrary* library);
     void setFavorite(MyFavorite* favorites) { favorite = favorites; }
     void setStatusText(QLabel* statusText);
@@ -67,14 +71,22 @@ public:
     // One batch of a query's records (the store's receiver).
     void appendArticles(QList<ArticleRecord>& batch);
 
-    // The row actions: each acts on the selected row, none without one.
+    // The row actions: the marks and the removal act on every selected row,
+    // the others on the selected row the user chose last; none without a
+    // selection.
     void setReadMark();
     void setImportantMark();
     void setQuestionMark();
     void unsetMark();
     // Sets the mark in the list and stores it at once.
     void setMarkOnArticle(int row, const QString& mark);
+    void setMarkOnArticles(const QList<int>& rows, const QString& mark);
+    // Posts "removeArticle": the key of the one selected article, or the
+    // list of the keys of several.
     void removeArticle();
+    // The citation line of the selected article for the clipboard:
+    // authors, title, journal, volume, number, year; empty without one.
+    QString selectedArticleString() const;
     void openFile();
     void openInfo();
     void openPubmedSite();

@@ -1,11 +1,11 @@
 #include "window/ArticleTableModel.h"
 
+#include "library/MimeTypes.h"
 #include "platform/ArchivedColor.h"
 #include "platform/CalendarDate.h"
 #include "platform/Settings.h"
-#include "window/Icons.h"
-#include "window/MimeTypes.h"
 #include "store/RecordOrder.h"
+#include "window/Icons.h"
 
 #include <QGuiApplication>
 #include <QMimeData>

@@ -1,9 +1,11 @@
 #include "window/ArticleTableView.h"
 
+#include "commands/CommandRegistry.h"
 #include "platform/Settings.h"
 #include "window/ArticleTableModel.h"
 #include "window/WindowLog.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -14,6 +16,7 @@
 #include <QVariantMap>
 #include <QtMath>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -43,9 +46,12 @@ ArticleTableView::ArticleTableView(QWidget* parent) : QTableView(parent)
 {
     setObjectName(QStringLiteral("ArticleView"));
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Several articles can be selected (Shift, Ctrl) to drag them together;
-    // the row actions act on the row the user selected last.
+    // Several articles can be selected (Shift, Ctrl, Ctrl+A); the marks and
+    // Delete act on all of them, the other row actions on the row the user
+    // selected last.
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Tab moves the focus on instead of from cell to cell.
+    setTabKeyNavigation(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
@@ -80,6 +86,11 @@ ArticleTableView::ArticleTableView(QWidget* parent) : QTableView(parent)
 }
 
 ArticleTableView::~ArticleTableView() = default;
+
+void ArticleTableView::setCommands(CommandRegistry* registry)
+{
+    commands = registry;
+}
 
 void ArticleTableView::setModel(QAbstractItemModel* model)
 {
@@ -138,100 +149,150 @@ void ArticleTableView::resizeColumns()
 
 QMenu* ArticleTableView::menuForEvent(QPoint viewportPos)
 {
-    if (model() == nullptr)
+    return menuForRow(rowAt(viewportPos.y()));
+}
+
+QMenu* ArticleTableView::menuForRow(int row)
+{
+    if (model() == nullptr || commands == nullptr)
         return nullptr;
     const QString leftmost =
         ArticleTableModel::columnIdentifier(horizontalHeader()->logicalIndex(0));
     if (leftmost != u"mark" && leftmost != u"author")
         return nullptr;
-
-    const int row = rowAt(viewportPos.y());
     if (row < 0 || row >= model()->rowCount())
         return nullptr;
-    selectOnly(row);
+    if (selectionModel()->isRowSelected(row))
+        selectionModel()->setCurrentIndex(model()->index(row, horizontalHeader()->logicalIndex(0)),
+                                          QItemSelectionModel::NoUpdate);
+    else
+        selectOnly(row);
 
     auto menu = std::make_unique<QMenu>(tr("context menu"));
     QMenu* marks = menu->addMenu(tr("Mark"));
-    connect(marks->addAction(tr("Mark Read")), &QAction::triggered, this,
-            &ArticleTableView::setReadMarkRequested);
-    connect(marks->addAction(tr("Mark Important")), &QAction::triggered, this,
-            &ArticleTableView::setImportantMarkRequested);
-    connect(marks->addAction(tr("Mark Question")), &QAction::triggered, this,
-            &ArticleTableView::setQuestionMarkRequested);
-    connect(marks->addAction(tr("remove mark")), &QAction::triggered, this,
-            &ArticleTableView::unsetMarkRequested);
-
-    const auto add = [&menu, this](const QString& title, QKeyCombination key,
-                                   void (ArticleTableView::*signal)()) {
-        QAction* action = menu->addAction(title);
-        action->setShortcut(QKeySequence(key));
-        action->setShortcutContext(Qt::WidgetShortcut); // shown here, not a second window shortcut
-        connect(action, &QAction::triggered, this, signal);
-    };
-    add(tr("Open Info"), Qt::CTRL | Qt::Key_I, &ArticleTableView::openInfoRequested);
-    add(tr("Open File"), Qt::CTRL | Qt::Key_O, &ArticleTableView::openFileRequested);
+    for (Command mark :
+         {Command::MarkRead, Command::MarkImportant, Command::MarkQuestion, Command::RemoveMark})
+        marks->addAction(commands->action(mark));
+    menu->addAction(commands->action(Command::OpenInfo));
+    menu->addAction(commands->action(Command::OpenFile));
     menu->addSeparator();
-    add(tr("Browser open Pubmed Site"), Qt::CTRL | Qt::Key_P,
-        &ArticleTableView::openPubmedSiteRequested);
-    add(tr("Browser open Journal Site"), Qt::CTRL | Qt::Key_J,
-        &ArticleTableView::openJournalSiteRequested);
+    menu->addAction(commands->action(Command::OpenPubmedSite));
+    menu->addAction(commands->action(Command::OpenJournalSite));
     menu->addSeparator();
-    add(tr("Delete"), Qt::CTRL | Qt::Key_D, &ArticleTableView::removeArticleRequested);
+    menu->addAction(commands->action(Command::DeleteArticle));
     return menu.release();
 }
 
 void ArticleTableView::contextMenuEvent(QContextMenuEvent* event)
 {
+    event->accept();
+    // From the keyboard: at the current row, wherever the pointer is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        showMenuAtCurrentRow();
+        return;
+    }
     const std::unique_ptr<QMenu> menu(menuForEvent(event->pos()));
     if (menu)
         menu->exec(event->globalPos());
-    event->accept();
+}
+
+void ArticleTableView::showMenuAtCurrentRow()
+{
+    if (model() == nullptr)
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : selectedRow();
+    if (row < 0)
+        return;
+    const QModelIndex index = model()->index(row, horizontalHeader()->logicalIndex(0));
+    scrollTo(index);
+    const std::unique_ptr<QMenu> menu(menuForRow(row));
+    if (!menu)
+        return;
+    const QRect cell = visualRect(index);
+    menu->exec(viewport()->mapToGlobal(QPoint(qMax(cell.left(), 0), cell.bottom())));
+}
+
+std::optional<Command> ArticleTableView::commandOfKey(const QKeyEvent* event) const
+{
+    // With Ctrl, Alt or Meta a key belongs to the window's commands: Ctrl+Q
+    // quits, it does not mark.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (selectedRow() < 0)
+            return std::nullopt;
+        return Command::DeleteArticle;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Command::OpenInfo;
+    case Qt::Key_I:
+        return Command::MarkImportant;
+    case Qt::Key_Q:
+        return Command::MarkQuestion;
+    case Qt::Key_R:
+        return Command::MarkRead;
+    case Qt::Key_U:
+        return Command::RemoveMark;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool ArticleTableView::isMovementKey(const QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return event->matches(QKeySequence::SelectAll);
+    }
+}
+
+QModelIndex ArticleTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Home and End go to the first and the last article, not along the row.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void ArticleTableView::keyPressEvent(QKeyEvent* event)
 {
+    event->accept();
     const int selected = selectedRow();
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-        if (selected >= 0)
-            Q_EMIT removeArticleRequested();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Q_EMIT openInfoRequested();
-        break;
-    case Qt::Key_I:
-        Q_EMIT setImportantMarkRequested();
-        break;
-    case Qt::Key_Q:
-        Q_EMIT setQuestionMarkRequested();
-        break;
-    case Qt::Key_R:
-        Q_EMIT setReadMarkRequested();
-        break;
-    case Qt::Key_U:
-        Q_EMIT unsetMarkRequested();
-        break;
-    case Qt::Key_Up:
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (const auto command = commandOfKey(event)) {
+        if (commands)
+            commands->action(*command)->trigger();
+    } else if (plain && event->key() == Qt::Key_Up) {
         if (selected > 0)
             moveSelection(selected - 1);
-        break;
-    case Qt::Key_Down:
+    } else if (plain && event->key() == Qt::Key_Down) {
         if (selected >= 0 && model() != nullptr && selected < model()->rowCount() - 1)
             moveSelection(selected + 1);
-        break;
-    default: {
+    } else if (event->key() == Qt::Key_Menu) {
+        showMenuAtCurrentRow();
+    } else if (isMovementKey(event)) {
+        // The table's own moves: Shift extends the selection, Ctrl+A takes
+        // every row.
+        const int before = currentIndex().row();
+        QTableView::keyPressEvent(event);
+        if (currentIndex().row() != before)
+            Q_EMIT openDrawerRequested();
+    } else {
         const QString text = event->text();
         qCDebug(lcWindow).nospace()
             << "article table ignores key: code " << (text.isEmpty() ? 0 : text.at(0).unicode())
             << " key " << event->key() << " characters " << text.size() << " first "
             << (text.isEmpty() ? QString() : text.left(1));
-        break;
     }
-    }
-    // The table's own key handling (type-to-select, page keys) never runs.
-    event->accept();
 }
 
 int ArticleTableView::selectedRow() const
@@ -243,6 +304,19 @@ int ArticleTableView::selectedRow() const
         return current.row();
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QList<int> ArticleTableView::selectedRows() const
+{
+    QList<int> rows;
+    if (selectionModel() == nullptr)
+        return rows;
+    const QModelIndexList indexes = selectionModel()->selectedRows();
+    rows.reserve(indexes.size());
+    for (const QModelIndex& index : indexes)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void ArticleTableView::selectOnly(int row)

@@ -1,9 +1,9 @@
 #include "SourceListModel.h"
 
 #include "Icons.h"
-#include "MimeTypes.h"
 #include "WindowLog.h"
 
+#include "library/MimeTypes.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/Settings.h"

@@ -1,10 +1,12 @@
 #include "SourceTableView.h"
 
-#include "MimeTypes.h"
 #include "SourceListModel.h"
 
+#include "commands/CommandRegistry.h"
+#include "library/MimeTypes.h"
 #include "platform/Settings.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -63,18 +65,22 @@ SourceTableView::SourceTableView(QWidget* parent) : QListView(parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDragDropOverwriteMode(false);
     setDefaultDropAction(Qt::CopyAction);
-
-    contextMenu = new QMenu(QStringLiteral("context menu"), this);
-    connect(contextMenu->addAction(QStringLiteral("Show Information")), &QAction::triggered, this,
-            &SourceTableView::favoriteInfoRequested);
-    contextMenu->addSeparator();
-    connect(contextMenu->addAction(QStringLiteral("Rename")), &QAction::triggered, this,
-            &SourceTableView::renameRequested);
-    connect(contextMenu->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
-            &SourceTableView::removeFavoriteRequested);
 }
 
 SourceTableView::~SourceTableView() = default;
+
+void SourceTableView::setCommands(CommandRegistry* registry)
+{
+    commands = registry;
+    delete contextMenu;
+    contextMenu = new QMenu(QStringLiteral("context menu"), this);
+    contextMenu->addAction(registry->action(Command::FavoriteInfo));
+    contextMenu->addSeparator();
+    contextMenu->addAction(registry->action(Command::RenameFavorite));
+    contextMenu->addAction(registry->action(Command::DeleteFavorite));
+    // Its key (F2) works while the list has the focus.
+    addAction(registry->action(Command::RenameFavorite));
+}
 
 void SourceTableView::setModel(QAbstractItemModel* newModel)
 {
@@ -138,12 +144,13 @@ void SourceTableView::moveSelection(int row)
 
 void SourceTableView::keyPressEvent(QKeyEvent* event)
 {
+    event->accept();
     const int row = currentRow();
     switch (event->key()) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-        if (row >= SourceListModel::startRowOfFavorite)
-            Q_EMIT removeFavoriteRequested();
+        if (row >= SourceListModel::startRowOfFavorite && commands)
+            commands->action(Command::DeleteFavorite)->trigger();
         break;
     case Qt::Key_Up:
         if (row > 0)
@@ -153,11 +160,26 @@ void SourceTableView::keyPressEvent(QKeyEvent* event)
         if (row >= 0 && row < count() - 1)
             moveSelection(row + 1);
         break;
-    default:
-        // No type-to-select, no editing or jumping by key.
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const CursorAction move = event->key() == Qt::Key_Home     ? MoveHome
+                                  : event->key() == Qt::Key_End    ? MoveEnd
+                                  : event->key() == Qt::Key_PageUp ? MovePageUp
+                                                                   : MovePageDown;
+        const QModelIndex target = moveCursor(move, event->modifiers());
+        if (target.isValid() && target.row() != row)
+            moveSelection(target.row());
         break;
     }
-    event->accept();
+    case Qt::Key_Menu:
+        showMenuAtCurrentRow();
+        break;
+    default:
+        // No type-to-select, no editing by key but F2 (a command).
+        break;
+    }
 }
 
 void SourceTableView::mouseReleaseEvent(QMouseEvent* event)
@@ -179,9 +201,25 @@ QMenu* SourceTableView::menuForEvent(QPoint viewportPos)
 
 void SourceTableView::contextMenuEvent(QContextMenuEvent* event)
 {
+    event->accept();
+    // From the keyboard: at the selected row, wherever the pointer is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        showMenuAtCurrentRow();
+        return;
+    }
     if (QMenu* menu = menuForEvent(event->pos()))
         menu->exec(event->globalPos());
-    event->accept();
+}
+
+void SourceTableView::showMenuAtCurrentRow()
+{
+    const int row = currentRow();
+    if (row < SourceListModel::startRowOfFavorite || contextMenu == nullptr)
+        return;
+    const QModelIndex index = model()->index(row, 0, rootIndex());
+    scrollTo(index);
+    const QRect rect = visualRect(index);
+    contextMenu->exec(viewport()->mapToGlobal(QPoint(rect.left(), rect.bottom())));
 }
 
 bool SourceTableView::isForeignRowDrag(const QDropEvent* event) const

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QListView>
+#include <QPointer>
 
+class CommandRegistry;
 class QMenu;
 
 // The source list on the left of the main window. Over a SourceListModel it
-// adds what the list does for the user: the keys (delete a favorites list,
-// move up and down), the context menu of a favorites list, ending a rename
-// with Return, and opening a row only when the user chose it.
+// adds what the list does for the user: the keys (Delete and Backspace
+// delete a favorites list; Up, Down, Home, End, Page Up and Page Down move
+// and show the row; F2 renames; the Menu key opens the context menu at the
+// selected row), the context menu of a favorites list, ending a rename with
+// Return, and opening a row only when the user chose it.
 //
-// Selecting a row by program (setCurrentRow) never opens it; a mouse click,
-// Up or Down does, through openSourceRequested.
+// Selecting a row by program (setCurrentRow) never opens it; a mouse click
+// or a moving key does, through openSourceRequested.
 class SourceTableView final : public QListView
 {
     Q_OBJECT
@@ -20,6 +24,9 @@ public:
     ~SourceTableView() override;
 
     void setModel(QAbstractItemModel* model) override;
+    // The commands of the context menu and the keys; F2 (renaming) works
+    // while the list has the focus. Without them there is no context menu.
+    void setCommands(CommandRegistry* commands);
 
     // The selected row, or -1 when none is.
     int currentRow() const;
@@ -41,14 +48,8 @@ public:
     QMenu* menuForEvent(QPoint viewportPos);
 
 Q_SIGNALS:
-    // The user chose the selected row (click, Up, Down): show it.
+    // The user chose the selected row (click, a moving key): show it.
     void openSourceRequested();
-    // Backspace or Delete on a favorites row; the menu's "Delete".
-    void removeFavoriteRequested();
-    // The menu's "Show Information".
-    void favoriteInfoRequested();
-    // The menu's "Rename".
-    void renameRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,10 +63,13 @@ private:
     class Delegate;
 
     void moveSelection(int row);
+    // The menu of the selected row, below it.
+    void showMenuAtCurrentRow();
     // A reordering drag offered by another view is never taken.
     bool isForeignRowDrag(const QDropEvent* event) const;
 
     int rowHeightPx = 0;
     int rowBeforeReset = -1;
     QMenu* contextMenu = nullptr;
+    QPointer<CommandRegistry> commands;
 };

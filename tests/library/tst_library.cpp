@@ -3,6 +3,7 @@
 #include "library/LibraryFile.h"
 #include "library/PMIDLibrary.h"
 #include "platform/PropertyList.h"
+#include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
 
 #include <QDateTime>
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void articlesUnderSelection();
     void deleteArticlePrunesRewritesAndMarksRemoved();
     void deletingAnArticleTheStoreLacksChangesNothing();
+    void deletingSeveralArticlesAtOnce();
+    void insertAndFileArticle();
     void libraryRowFollowsDisplayOfLibrary_data();
     void libraryRowFollowsDisplayOfLibrary();
     void convertsLibrariesPrefOnce();
@@ -262,6 +265,53 @@ void TestLibrary::deletingAnArticleTheStoreLacksChangesNothing()
     QVERIFY2(!QFile::exists(folder.path(libraryDat)), "the library file was written");
     QCOMPARE(library.DB().numberOfAllArticles(), qint64(1));
     QVERIFY(log.lines.filter("pmid 7").size() == 1);
+}
+
+// Several articles deleted together (the article list's Delete on a
+// selection): one pass over the trees, one write of the file.
+void TestLibrary::deletingSeveralArticlesAtOnce()
+{
+    PreferenceFolder folder;
+    PMIDLibrary library;
+    addUserArticle(library, "1", {"Smith, JA", "Sato, K"}, "Nature", "2003");
+    addUserArticle(library, "2", {"Sato, K"}, "Neuron", "2004");
+    addUserArticle(library, "3", {"Zed, Q"}, "Nature", "2005");
+
+    QVERIFY(library.deleteArticles({ArticleKey{"User", "1"}, ArticleKey{"User", "3"}}));
+
+    QCOMPARE(linesOf(library.journalList()), QStringList({"N/Neuron/2004: User 2"}));
+    QCOMPARE(linesOf(library.authorList()), QStringList({"S/Sato, K/2004: User 2"}));
+    QCOMPARE(fileLines(folder.path(libraryDat)), linesOf(library.library()));
+    QCOMPARE(library.DB().numberOfAllArticles(), qint64(1));
+    QVERIFY(library.DB().haveArticle(ArticleKey{"deleted_User", "3"}));
+    QVERIFY(!QFile::exists(folder.path(libraryDat + ".pending")));
+}
+
+// The one step by which a PubMed article enters the library: its row, then
+// its journal and every author, for the year of its record.
+void TestLibrary::insertAndFileArticle()
+{
+    PreferenceFolder folder;
+    PMIDLibrary library;
+    PubMedXML reader;
+    reader.setData(fixtureBytes("ncbi/metapub__31789841.xml"));
+    const QStringList authors = reader.authors().value_or(QStringList());
+    QCOMPARE(authors.size(), 3);
+
+    library.DB().open();
+    library.insertAndFileArticle(reader, "31789841", "/papers/31789841.pdf");
+    QVERIFY(library.DB().close());
+
+    const QList<ArticleRecord> rows =
+        library.DB().articleInformationOfArticleIDs({pmid("31789841")});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().filepath, QString("/papers/31789841.pdf"));
+    QCOMPARE(linesOf(library.journalList()), QStringList({"A/Acad Med/2020: pmid 31789841"}));
+    QStringList expected;
+    for (const QString& author : authors)
+        expected.append(author.left(1) + "/" + author + "/2020: pmid 31789841");
+    expected.sort();
+    QCOMPARE(linesOf(library.authorList()), expected);
 }
 
 void TestLibrary::libraryRowFollowsDisplayOfLibrary_data()

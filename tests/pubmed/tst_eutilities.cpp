@@ -3,6 +3,7 @@
 #include "TempHome.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
+#include "pubmed/ArticleAddresses.h"
 #include "pubmed/NcbiUsage.h"
 #include "pubmed/PubMedXML.h"
 #include "pubmed/pubmed.h"
@@ -180,6 +181,8 @@ private Q_SLOTS:
     void contextGoneMidOperation_data();
     void contextGoneMidOperation();
     void tenThousandArticles();
+    void articleAddresses_data();
+    void articleAddresses();
 
 private:
     ScriptedPanels::Record& scripted() { return **panels; }
@@ -1077,6 +1080,65 @@ void TestEUtilities::tenThousandArticles()
     for (const QString& pmid : {pmids.first(), pmids.at(5000), pmids.last()})
         QCOMPARE(readAll(folder.path() + "/" + pmid + ".xml"),
                  expectedArticleFile(pmid, Layout::Compact));
+}
+
+// The addresses the article list opens: the NCBI pages on the E-utilities
+// host (wherever the base points), the DOI resolver for a DOI.
+void TestEUtilities::articleAddresses_data()
+{
+    QTest::addColumn<QString>("base"); // E-utilities base
+    QTest::addColumn<QString>("page"); // pubmed, linkOut or doi
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    const QString ncbi = "https://eutils.ncbi.nlm.nih.gov/entrez/eutils";
+    QTest::newRow("PubMed page")
+        << ncbi << "pubmed"
+        << "17284678"
+        << "https://eutils.ncbi.nlm.nih.gov/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids="
+           "17284678&dopt=Abstract";
+    QTest::newRow("link-out")
+        << ncbi << "linkOut"
+        << "9997"
+        << "https://eutils.ncbi.nlm.nih.gov/entrez/eutils/elink.fcgi?dbfrom=pubmed&id=9997&"
+           "retmode=ref&cmd=prlinks";
+    QTest::newRow("PubMed page, local base")
+        << "http://127.0.0.1:8080/entrez/eutils"
+        << "pubmed"
+        << "5"
+        << "http://127.0.0.1:8080/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids=5&"
+           "dopt=Abstract";
+    QTest::newRow("link-out, base with a slash")
+        << "http://127.0.0.1:8080/entrez/eutils/"
+        << "linkOut"
+        << "5"
+        << "http://127.0.0.1:8080/entrez/eutils/elink.fcgi?dbfrom=pubmed&id=5&retmode=ref&"
+           "cmd=prlinks";
+    QTest::newRow("DOI") << ncbi << "doi"
+                         << "10.1097/ACM.0000000000003093"
+                         << "https://doi.org/10.1097/ACM.0000000000003093";
+    // "#", "?" and "<" stay in the DOI instead of cutting the address short.
+    QTest::newRow("DOI with reserved characters")
+        << ncbi << "doi"
+        << "10.1002/(SICI)1097<213::AID>3.0.CO;2-K#x?y"
+        << "https://doi.org/10.1002/(SICI)1097%3C213::AID%3E3.0.CO;2-K%23x%3Fy";
+    QTest::newRow("an ID cannot add parameters")
+        << ncbi << "pubmed"
+        << "1&db=x"
+        << "https://eutils.ncbi.nlm.nih.gov/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids="
+           "1%26db%3Dx&dopt=Abstract";
+}
+
+void TestEUtilities::articleAddresses()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, page);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    pubmed::setBaseUrl(QUrl(base));
+    const QUrl url = page == "pubmed"    ? ArticleAddresses::pubmedPage(value)
+                     : page == "linkOut" ? ArticleAddresses::linkOut(value)
+                                         : ArticleAddresses::doiPage(value);
+    QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
 }
 
 QTEST_GUILESS_MAIN(TestEUtilities)

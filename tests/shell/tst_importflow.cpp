@@ -5,6 +5,7 @@
 #include "ArticleKeys.h"
 #include "FakeEUtilities.h"
 #include "ScriptedPanels.h"
+#include "commands/CommandRegistry.h"
 
 #include "library/LibraryFile.h"
 #include "library/MyFavorite.h"
@@ -13,6 +14,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
+#include "shell/Composition.h"
 #include "shell/MainWindow.h"
 #include "shell/SourceController.h"
 #include "store/accessDB.h"
@@ -40,7 +42,8 @@ const QString notPubMedAlert =
 struct Run
 {
     SourceController controller;
-    MainWindow window;
+    CommandRegistry commands;
+    MainWindow window{commands};
 
     bool start(const QStringList& favorites = {})
     {
@@ -48,7 +51,7 @@ struct Run
             return false;
         for (const QString& name : favorites)
             controller.favorite()->addNewFavorite(name);
-        controller.awakeFromNib(&window);
+        composeMainWindow(controller, window);
         controller.applicationDidFinishLanching();
         window.show();
         return true;
@@ -134,6 +137,7 @@ class TestImportFlow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void paperFolderScanInPacedBatches();
     void folderAlreadyInLibrarySubmitsNothing();
     void emptyOrCancelledImportDoesNothing();
@@ -170,7 +174,7 @@ void TestImportFlow::paperFolderScanInPacedBatches()
     QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.append(server.clock.elapsed()); });
     ticker.start(50);
 
-    run.window.importNewArticlesAction()->trigger();
+    run.window.command(Command::ImportNewArticles)->trigger();
 
     QCOMPARE(run.status(), QString("250 articles are being imported"));
     QVERIFY(run.busy());
@@ -231,7 +235,7 @@ void TestImportFlow::folderAlreadyInLibrarySubmitsNothing()
 
     DoneRecorder done;
     run.window.statusMessage()->setText("something");
-    run.window.importNewArticlesAction()->trigger();
+    run.window.command(Command::ImportNewArticles)->trigger();
 
     QVERIFY(done.posts.isEmpty());
     QCOMPARE(run.library().pacer().pending(), 0);
@@ -253,7 +257,7 @@ void TestImportFlow::emptyOrCancelledImportDoesNothing()
 
     run.controller.importArticlesByDandD({});
     NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticle, QStringList());
-    run.window.importFromFolderAction()->trigger(); // the user cancels the panel
+    run.window.command(Command::ImportFromFolder)->trigger(); // the user cancels the panel
 
     QCOMPARE(panels->openPanels.size(), 1);
     const FilePanelRequest& asked = panels->openPanels.first();
@@ -342,7 +346,7 @@ void TestImportFlow::chosenFolderReportsWhatPubMedLacks()
     QVERIFY(run.start());
     DoneRecorder done;
 
-    run.window.importFromFolderAction()->trigger();
+    run.window.command(Command::ImportFromFolder)->trigger();
 
     QTRY_COMPARE_WITH_TIMEOUT(done.posts.size(), 1, 10000);
     QVERIFY(!run.busy());
@@ -610,7 +614,7 @@ void TestImportFlow::rebuildTreesFromCache()
     db.removeArtilce(ArticleKey{"pmid", "555"});
     const QByteArray fileBefore = readAll(home.preferenceDir + "/library.dat");
 
-    run.window.rebuildViewAction()->trigger();
+    run.window.command(Command::RebuildView)->trigger();
 
     QCOMPARE(run.status(), QString("Done"));
     QVERIFY(!run.busy());

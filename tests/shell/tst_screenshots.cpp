@@ -8,9 +8,11 @@
 #include "SyntheticLibrary.h"
 #include "TempHome.h"
 
+#include "commands/CommandRegistry.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/UserDefaults.h"
+#include "shell/Composition.h"
 #include "shell/MainWindow.h"
 #include "shell/SourceController.h"
 #include "window/ArticleController.h"
@@ -25,6 +27,7 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTextBrowser>
@@ -49,6 +52,7 @@ class TestScreenshots : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void windowOverAGeneratedLibrary();
     void iconSheet();
 
@@ -87,9 +91,10 @@ void TestScreenshots::windowOverAGeneratedLibrary()
     UserDefaults::standard().setObject(QStringLiteral("All in Library"),
                                        QStringLiteral("DisplayOfLibrary"));
     SourceController controller;
-    MainWindow window;
+    CommandRegistry commands;
+    MainWindow window{commands};
     QVERIFY(controller.init());
-    controller.awakeFromNib(&window);
+    composeMainWindow(controller, window);
     controller.applicationDidFinishLanching();
     window.resize(1280, 800);
     window.show();

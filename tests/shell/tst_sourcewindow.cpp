@@ -4,32 +4,40 @@
 #include "../library/ImportTestSupport.h"
 #include "ArticleKeys.h"
 #include "ScriptedPanels.h"
+#include "commands/CommandRegistry.h"
 
 #include "library/FavoriteFile.h"
+#include "library/MimeTypes.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/OlvaneNotifications.h"
 #include "platform/PropertyList.h"
+#include "shell/Composition.h"
 #include "shell/MainWindow.h"
 #include "shell/SourceController.h"
 #include "store/accessDB.h"
 #include "window/ArticleController.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
-#include "window/MimeTypes.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 
 Q_DECLARE_METATYPE(AlertResponse)
 
@@ -50,7 +58,7 @@ struct Run
             qFatal("start-up failed");
         for (const char* name : {"A", "B", "C"})
             favorite().addNewFavorite(name);
-        controller.awakeFromNib(&window);
+        composeMainWindow(controller, window);
         controller.applicationDidFinishLanching();
         controller.importNewInArticleDirectory();
         window.show();
@@ -109,10 +117,24 @@ struct Run
         }
     }
 
+    // The window active and `widget` holding the keyboard focus, as when
+    // the user works in it.
+    void focus(QWidget* widget)
+    {
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qFatal("window not active");
+        widget->setFocus();
+        if (!QTest::qWaitFor([widget] { return widget->hasFocus(); }))
+            qFatal("no focus");
+    }
+    QWidget* articleTable() { return articles().articleView(); }
+
     ImportHome home;
     ScriptedPanelsScope panels;
     SourceController controller;
-    MainWindow window;
+    CommandRegistry commands;
+    MainWindow window{commands};
 };
 
 // Sends a drag over `row` (its centre, or the top edge: above it) and drops
@@ -139,6 +161,7 @@ class TestSourceWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void rowsShowTheirSources();
     void keysAtTheEndsDoNothing_data();
     void keysAtTheEndsDoNothing();
@@ -160,6 +183,17 @@ private Q_SLOTS:
     void drawer();
     void preferencesRestyleTheList();
     void quittingSavesBothControllers();
+    void menuBar();
+    void commandKeys_data();
+    void commandKeys();
+    void f2RenamesTheSelectedList();
+    void tabLeavesTheSourceList();
+    void severalArticlesRemoved_data();
+    void severalArticlesRemoved();
+    void searchFieldEmptied_data();
+    void searchFieldEmptied();
+    void copyPutsTheCitationOnTheClipboard();
+    void aboutNamesVersionAndLicence();
 };
 
 void TestSourceWindow::rowsShowTheirSources()
@@ -333,7 +367,7 @@ void TestSourceWindow::removeArticle()
     if (answer >= 0)
         run.panels->alertAnswers.enqueue(AlertResponse(answer));
 
-    run.window.command(MainWindow::Command::DeleteArticle)->trigger();
+    run.window.command(Command::DeleteArticle)->trigger();
 
     QCOMPARE(run.panels->alerts.size(), answer >= 0 ? 1 : 0);
     if (answer >= 0) {
@@ -423,7 +457,7 @@ void TestSourceWindow::newFavoriteList()
     Run run;
     run.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&run.window));
-    run.window.command(MainWindow::Command::NewFavorite)->trigger();
+    run.window.command(Command::NewFavorite)->trigger();
 
     QCOMPARE(run.view()->count(), 6);
     QCOMPARE(run.view()->currentRow(), 5);
@@ -478,7 +512,7 @@ void TestSourceWindow::drawer()
     QVERIFY(drawer->isHidden());
     run.selectArticle("900001");
 
-    run.window.command(MainWindow::Command::ShowAbstract)->trigger();
+    run.window.command(Command::ShowAbstract)->trigger();
     QVERIFY(!drawer->isHidden());
     QCOMPARE(int(run.window.dockWidgetArea(drawer)), area);
     QCOMPARE(drawer->widget(), run.articles().abstractView());
@@ -519,6 +553,259 @@ void TestSourceWindow::quittingSavesBothControllers()
     QCOMPARE(saved.value("Olvane Source Selected Row").toLongLong(), 3);
     QVERIFY(saved.contains("articleViewSortDescription"));
     QVERIFY(saved.contains("mainSplitTopHeight"));
+}
+
+// The menu bar holds the commands themselves, each once, in the menus of a
+// Linux desktop; the context menus show the same objects.
+void TestSourceWindow::menuBar()
+{
+    Run run;
+    QStringList menus;
+    QList<QAction*> shown;
+    for (QAction* menuAction : run.window.menuBar()->actions()) {
+        QMenu* menu = menuAction->menu();
+        QVERIFY(menu);
+        QStringList items;
+        for (QAction* action : menu->actions()) {
+            items.append(action->isSeparator() ? "-" : action->text());
+            if (!action->isSeparator())
+                shown.append(action);
+        }
+        menus.append(menu->title() + ": " + items.join(" | "));
+    }
+    QCOMPARE(menus,
+             (QStringList{
+                 "&File: &New Favorite List | - | &Import New Articles in Paper Folder | "
+                 "Import Articles from &Folder... | - | &Rebuild Author/Journal View | - | "
+                 "&Quit",
+                 "&Edit: &Copy | Select &All", "&View: Show &Recently Imported | Show &Abstract",
+                 "&Article: Mark Read | Mark Important | Mark Question | remove mark | - | "
+                 "Open Info | Open File | - | Browser open Pubmed Site | "
+                 "Browser open Journal Site | - | Delete",
+                 "&Help: &About Olvane"}));
+    for (QAction* action : shown)
+        QCOMPARE(shown.count(action), 1);
+    QVERIFY(shown.contains(run.window.command(Command::OpenInfo)));
+    QCOMPARE(run.window.command(Command::Quit)->shortcut(), QKeySequence("Ctrl+Q"));
+}
+
+void TestSourceWindow::commandKeys_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("focus"); // articles, sources or search
+    QTest::addColumn<int>("given");     // how often the command was given
+    const auto ctrl = [](Qt::Key key) { return QKeyCombination(Qt::ControlModifier, key); };
+    const auto ctrlShift = [](Qt::Key key) {
+        return QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, key);
+    };
+    // Regression: the context menu showed Ctrl+I and Ctrl+O, which started
+    // the imports instead.
+    QTest::newRow("Ctrl+I: Open Info") << "openInfo" << ctrl(Qt::Key_I) << "articles" << 1;
+    QTest::newRow("Ctrl+O: Open File") << "openFile" << ctrl(Qt::Key_O) << "articles" << 1;
+    QTest::newRow("Ctrl+P from the list") << "openPubmedSite" << ctrl(Qt::Key_P) << "sources" << 1;
+    QTest::newRow("Ctrl+J") << "openJournalSite" << ctrl(Qt::Key_J) << "articles" << 1;
+    QTest::newRow("Ctrl+D") << "deleteArticle" << ctrl(Qt::Key_D) << "articles" << 1;
+    QTest::newRow("Ctrl+Shift+I: import")
+        << "importNewArticles" << ctrlShift(Qt::Key_I) << "articles" << 1;
+    QTest::newRow("Ctrl+Shift+O: import a folder")
+        << "importFromFolder" << ctrlShift(Qt::Key_O) << "articles" << 1;
+    QTest::newRow("Ctrl+N") << "newFavorite" << ctrl(Qt::Key_N) << "sources" << 1;
+    QTest::newRow("Ctrl+Shift+R") << "showRecentlyImported" << ctrlShift(Qt::Key_R) << "articles"
+                                  << 1;
+    QTest::newRow("F9") << "showAbstract" << QKeyCombination(Qt::Key_F9) << "articles" << 1;
+    QTest::newRow("Ctrl+C in the table") << "copy" << ctrl(Qt::Key_C) << "articles" << 1;
+    QTest::newRow("Ctrl+A in the table") << "selectAll" << ctrl(Qt::Key_A) << "articles" << 1;
+    QTest::newRow("Ctrl+Q") << "quit" << ctrl(Qt::Key_Q) << "articles" << 1;
+    QTest::newRow("F2 in the list")
+        << "editFavoriteName" << QKeyCombination(Qt::Key_F2) << "sources" << 1;
+    QTest::newRow("F2 in the table: no rename")
+        << "editFavoriteName" << QKeyCombination(Qt::Key_F2) << "articles" << 0;
+    // A text field keeps the desktop's editing keys for itself.
+    QTest::newRow("Ctrl+C in the search field") << "copy" << ctrl(Qt::Key_C) << "search" << 0;
+    QTest::newRow("Ctrl+A in the search field") << "selectAll" << ctrl(Qt::Key_A) << "search" << 0;
+}
+
+// A key shown in a menu gives its command, once, wherever it works.
+void TestSourceWindow::commandKeys()
+{
+    QFETCH(QString, command);
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, focus);
+    QFETCH(int, given);
+    Run run;
+    run.click(3);
+    run.favorite().addArticle(pmidKeys({"900001"}), 1);
+    run.controller.openSource();
+    run.selectArticle("900001");
+    run.window.searchControl()->setText("900001");
+    run.window.searchControl()->selectAll();
+    QWidget* target = focus == "articles"  ? run.articleTable()
+                      : focus == "sources" ? static_cast<QWidget*>(run.view())
+                                           : run.window.searchControl();
+    run.focus(target);
+    QAction* action = run.window.commands().findChild<QAction*>(command);
+    QVERIFY(action);
+    QSignalSpy triggered(action, &QAction::triggered);
+
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+
+    QCOMPARE(triggered.size(), given);
+}
+
+// Regression: F2 did nothing.
+void TestSourceWindow::f2RenamesTheSelectedList()
+{
+    Run run;
+    run.click(3);
+    run.focus(run.view());
+    QTest::keyClick(run.view(), Qt::Key_F2);
+    QVERIFY(run.view()->isEditing());
+    auto* editor = run.view()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "Reading");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(run.rowTexts().value(3), QString("Reading"));
+
+    // The library's row has no name of its own.
+    run.click(0);
+    run.focus(run.view());
+    QTest::keyClick(run.view(), Qt::Key_F2);
+    QVERIFY(!run.view()->isEditing());
+}
+
+void TestSourceWindow::tabLeavesTheSourceList()
+{
+    Run run;
+    run.focus(run.view());
+    QTest::keyClick(run.view(), Qt::Key_Tab);
+    QVERIFY(!run.view()->hasFocus());
+    QVERIFY(run.window.isAncestorOf(QApplication::focusWidget()));
+    run.focus(run.view());
+    QTest::keyClick(run.view(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), run.window.searchControl());
+    QCOMPARE(run.view()->currentRow(), 0);
+}
+
+void TestSourceWindow::severalArticlesRemoved_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("answer"); // AlertResponse; -1: no alert expected
+    QTest::addColumn<int>("inLibrary");
+    QTest::addColumn<QStringList>("lists");
+    QTest::newRow("from a list") << 2 << -1 << 2 << QStringList{"A:", "B: 900001", "C:"};
+    QTest::newRow("from the library, cancelled")
+        << 0 << int(AlertResponse::Default) << 2
+        << QStringList{"A: 900001 900002", "B: 900001", "C:"};
+    QTest::newRow("from the library")
+        << 0 << int(AlertResponse::Alternate) << 0 << QStringList{"A:", "B:", "C:"};
+}
+
+// Delete with several articles selected asks once, with their number, and
+// removes all of them.
+void TestSourceWindow::severalArticlesRemoved()
+{
+    QFETCH(int, row);
+    QFETCH(int, answer);
+    QFETCH(int, inLibrary);
+    QFETCH(QStringList, lists);
+    Run run;
+    run.favorite().addArticle(pmidKeys({"900001", "900002"}), 0);
+    run.favorite().addArticle(pmidKeys({"900001"}), 1);
+    run.click(row);
+    if (answer >= 0)
+        run.panels->alertAnswers.enqueue(AlertResponse(answer));
+    run.focus(run.articleTable());
+    QTest::keyClick(run.articleTable(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(run.articles().articleView()->selectedRows().size(), 2);
+
+    QTest::keyClick(run.articleTable(), Qt::Key_Delete);
+
+    QCOMPARE(run.panels->alerts.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const Alert& alert = run.panels->alerts.first();
+        QCOMPARE(alert.message, QString("Are you sure you want to delete these 2 articles?"));
+        QCOMPARE(alert.defaultButton, QString("Cancel"));
+        QCOMPARE(alert.alternateButton, QString("Delete"));
+    }
+    QCOMPARE(run.library().DB().numberOfAllArticles(), inLibrary);
+    QCOMPARE(run.listsOnDisk(), lists);
+    const bool gone = answer != int(AlertResponse::Default);
+    QCOMPARE(run.shownIDs().isEmpty(), gone);
+    if (row == 0 && gone) {
+        // Out of the browser's trees too, and the library file says so.
+        QVERIFY(run.library().journalList().isEmpty());
+        QVERIFY(run.library().authorList().isEmpty());
+    }
+}
+
+void TestSourceWindow::searchFieldEmptied_data()
+{
+    QTest::addColumn<bool>("incremental");
+    QTest::addColumn<QString>("how"); // Escape or the clear button
+    QTest::newRow("on Return, Escape") << false << "Escape";
+    QTest::newRow("on Return, clear button") << false << "button";
+    QTest::newRow("incremental, Escape") << true << "Escape";
+    QTest::newRow("incremental, clear button") << true << "button";
+}
+
+// Regression: in the Return mode the clear button left the list filtered,
+// and Escape did nothing.
+void TestSourceWindow::searchFieldEmptied()
+{
+    QFETCH(bool, incremental);
+    QFETCH(QString, how);
+    Run run;
+    UserDefaults::standard().setBool(incremental, "incrementalSearch");
+    run.controller.updateView();
+    QLineEdit* field = run.window.searchControl();
+    run.focus(field);
+    QTest::keyClicks(field, "900002");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(run.shownIDs(), QStringList{"900002"});
+
+    if (how == "Escape") {
+        QTest::keyClick(field, Qt::Key_Escape);
+    } else {
+        QToolButton* clear = nullptr;
+        for (QToolButton* button : field->findChildren<QToolButton*>()) {
+            if (button->isVisible())
+                clear = button;
+        }
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+    }
+
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(run.shownIDs(), QStringList({"900001", "900002"}));
+    QCOMPARE(run.caption(), QString("Search Library"));
+}
+
+void TestSourceWindow::copyPutsTheCitationOnTheClipboard()
+{
+    Run run;
+    QGuiApplication::clipboard()->setText("before");
+    run.focus(run.articleTable());
+    run.articles().articleView()->clearSelection();
+    QTest::keyClick(run.articleTable(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before")); // nothing selected
+
+    run.selectArticle("900002");
+    QTest::keyClick(run.articleTable(), Qt::Key_C, Qt::ControlModifier);
+    const ArticleRecord record =
+        run.library().DB().articleInformationOfArticleIDs({ArticleKey{"pmid", "900002"}}).value(0);
+    QVERIFY(record.authors.startsWith("Park, YS"));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             record.authors + ", The Positivism Paradigm of Research., Acad Med, 95, 5, 2020\n");
+}
+
+void TestSourceWindow::aboutNamesVersionAndLicence()
+{
+    Run run;
+    run.window.command(Command::About)->trigger();
+    QCOMPARE(run.panels->alerts.size(), 1);
+    QCOMPARE(run.panels->alerts.first().message, QString("Olvane " OLVANE_PROJECT_VERSION));
+    QVERIFY(run.panels->alerts.first().informativeText.contains("Licence: "));
 }
 
 QTEST_MAIN(TestSourceWindow)

@@ -1,10 +1,12 @@
 #include "ScriptedPanels.h"
 #include "TempHome.h"
 
+#include "commands/CommandRegistry.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "shell/Composition.h"
 #include "shell/MainWindow.h"
 #include "shell/OlvaneApplication.h"
 #include "shell/SourceController.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -27,13 +30,14 @@ namespace {
 struct Run
 {
     SourceController controller;
-    MainWindow window;
+    CommandRegistry commands;
+    MainWindow window{commands};
 
     bool start()
     {
         if (!controller.init())
             return false;
-        controller.awakeFromNib(&window);
+        composeMainWindow(controller, window);
         controller.applicationDidFinishLanching();
         return true;
     }
@@ -57,6 +61,7 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void freshUser();
     void startupDefaultsKeepUserValues();
     void foldersOutsidePreferenceFolder();

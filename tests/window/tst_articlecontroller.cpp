@@ -1,5 +1,6 @@
 #include "../library/LibraryTestSupport.h"
 #include "RecordingWorkspace.h"
+#include "commands/CommandRegistry.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
 #include "platform/ArchivedColor.h"
@@ -7,6 +8,7 @@
 #include "platform/OlvaneNotifications.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
+#include "pubmed/pubmed.h"
 #include "store/UserArticleEntry.h"
 #include "store/accessDB.h"
 #include "window/ArticleController.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTextBlock>
@@ -64,6 +67,7 @@ struct Fixture
     void start()
     {
         controller->awakeFromNib();
+        controller->setCommands(&commands);
         controller->setLibrary(library.get());
         controller->setStatusText(&status);
         library->DB().setRecieverOfArticles([this](QList<ArticleRecord>& batch) {
@@ -166,6 +170,7 @@ struct Fixture
     std::unique_ptr<Workspace> previousWorkspace;
     std::unique_ptr<PMIDLibrary> library;
     QLabel status;
+    CommandRegistry commands;
     std::unique_ptr<ArticleController> controller;
     QList<int> batches;
 };
@@ -197,6 +202,7 @@ class ArticleControllerTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void showArticles_data();
     void showArticles();
     void databaseOrder_data();
@@ -210,6 +216,7 @@ private Q_SLOTS:
     void webAddresses_data();
     void webAddresses();
     void removeAndInfo();
+    void marksAndRemovalTakeEverySelectedRow();
     void drawerShowsAbstract();
     void drawerShowsSectionLabelsInBold();
     void collapseTwiceExpandOnce();
@@ -440,27 +447,43 @@ void ArticleControllerTest::webAddresses_data()
     QTest::addColumn<QString>("pmid");
     QTest::addColumn<bool>("cached");
     QTest::addColumn<QString>("menuItem");
-    QTest::addColumn<QString>("expected"); // empty: nothing opened
+    QTest::addColumn<QString>("expected");   // empty: nothing opened
+    QTest::addColumn<QString>("eutilities"); // the E-utilities base; empty: NCBI's
     const QString linkOut = "https://eutils.ncbi.nlm.nih.gov/entrez/eutils/elink.fcgi?"
                             "dbfrom=pubmed&id=%1&retmode=ref&cmd=prlinks";
     QTest::newRow("PubMed page")
         << "ncbi/metapub__31789841.xml" << doiPMID << true << "Browser open Pubmed Site"
-        << "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids="
-           "31789841&dopt=Abstract";
+        << "https://eutils.ncbi.nlm.nih.gov/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids="
+           "31789841&dopt=Abstract"
+        << "";
+    // The NCBI addresses follow the E-utilities base (OLVANE_EUTILITIES_URL).
+    QTest::newRow("PubMed page, E-utilities elsewhere")
+        << "ncbi/metapub__31789841.xml" << doiPMID << true << "Browser open Pubmed Site"
+        << "http://127.0.0.1:8080/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids="
+           "31789841&dopt=Abstract"
+        << "http://127.0.0.1:8080/entrez/eutils/";
+    QTest::newRow("link-out, E-utilities elsewhere")
+        << "articles/no-doi.xml" << noDoiPMID << true << "Browser open Journal Site"
+        << "http://127.0.0.1:8080/entrez/eutils/elink.fcgi?dbfrom=pubmed&id=4455667&"
+           "retmode=ref&cmd=prlinks"
+        << "http://127.0.0.1:8080/entrez/eutils";
     QTest::newRow("journal page by DOI")
         << "ncbi/metapub__31789841.xml" << doiPMID << true << "Browser open Journal Site"
-        << "https://doi.org/10.1097/ACM.0000000000003093";
+        << "https://doi.org/10.1097/ACM.0000000000003093"
+        << "";
     QTest::newRow("journal page without DOI")
         << "articles/no-doi.xml" << noDoiPMID << true << "Browser open Journal Site"
-        << linkOut.arg(noDoiPMID);
+        << linkOut.arg(noDoiPMID) << "";
     QTest::newRow("journal page, XML file missing")
         << "articles/no-doi.xml" << noDoiPMID << false << "Browser open Journal Site"
-        << linkOut.arg(noDoiPMID);
+        << linkOut.arg(noDoiPMID) << "";
     QTest::newRow("user article: no PubMed page") << ""
                                                   << "" << false << "Browser open Pubmed Site"
+                                                  << ""
                                                   << "";
     QTest::newRow("user article: no journal page") << ""
                                                    << "" << false << "Browser open Journal Site"
+                                                   << ""
                                                    << "";
 }
 
@@ -471,6 +494,11 @@ void ArticleControllerTest::webAddresses()
     QFETCH(bool, cached);
     QFETCH(QString, menuItem);
     QFETCH(QString, expected);
+    QFETCH(QString, eutilities);
+    const QUrl ncbi = pubmed::baseUrl();
+    const auto restore = qScopeGuard([ncbi] { pubmed::setBaseUrl(ncbi); });
+    if (!eutilities.isEmpty())
+        pubmed::setBaseUrl(QUrl(eutilities));
     Fixture f;
     const ArticleKey key =
         fixture.isEmpty() ? f.addUser("3") : f.addPubMed(fixture, pmid, "none", cached);
@@ -514,6 +542,40 @@ void ArticleControllerTest::removeAndInfo()
     QCOMPARE(info.count(), 1);
     QCOMPARE(info.first().first().value<ArticleKey>(), keys[2]);
     QCOMPARE(f.model()->rowCount(), 3); // the source list removes; this list stays
+}
+
+// Ctrl+A or Shift with the arrows select several articles; a mark key marks
+// them all in the store, and Delete asks for all of them at once.
+void ArticleControllerTest::marksAndRemovalTakeEverySelectedRow()
+{
+    Fixture f;
+    const QList<ArticleKey> keys = f.addUsers(4);
+    f.start();
+    f.show();
+    f.controller->showArticles(keys);
+    f.selectRowOf(keys[0]);
+    QTest::keyClick(f.view(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(f.view(), Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(f.view()->selectedRows(), (QList<int>{0, 1, 2}));
+    QVariantList selectedKeys;
+    QSet<QString> selectedIDs;
+    for (int row : f.view()->selectedRows()) {
+        selectedKeys.append(f.model()->record(row).key().toVariant());
+        selectedIDs.insert(f.model()->record(row).ID);
+    }
+
+    QTest::keyClick(f.view(), Qt::Key_I);
+
+    const QList<ArticleRecord> stored = f.library->DB().articleInformationOfArticleIDs(keys);
+    QCOMPARE(stored.size(), 4);
+    for (const ArticleRecord& record : stored)
+        QCOMPARE(record.mark, QString(selectedIDs.contains(record.ID) ? "important" : "none"));
+    QCOMPARE(f.model()->record(3).mark, QString("none"));
+
+    Posts removals("removeArticle");
+    QTest::keyClick(f.view(), Qt::Key_Delete);
+    QCOMPARE(removals.received.size(), 1);
+    QCOMPARE(removals.received.first().object.toList(), selectedKeys);
 }
 
 void ArticleControllerTest::drawerShowsAbstract()

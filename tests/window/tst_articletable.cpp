@@ -1,17 +1,22 @@
 #include "TempHome.h"
+#include "commands/CommandRegistry.h"
+#include "library/MimeTypes.h"
 #include "platform/ArchivedColor.h"
 #include "platform/UserDefaults.h"
-#include "window/ArticleAddresses.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
 #include "window/Icons.h"
-#include "window/MimeTypes.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -54,18 +59,57 @@ QList<ArticleRecord> fiveArticles()
             article("5", "Adams", "beta")};
 }
 
-// A shown view over five articles.
+// A shown view over five articles, with the program's commands.
 struct ShownTable : Table
 {
     ShownTable() : Table(fiveArticles())
     {
         view.setModel(&model);
+        view.setCommands(&commands);
         view.resize(900, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
+    // Through the selection model: QTableView::selectRow() would read the
+    // modifier keys a previous key press left pressed.
+    void selectOnly(int row)
+    {
+        if (row < 0)
+            view.clearSelection();
+        else
+            view.selectionModel()->setCurrentIndex(model.index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    }
+    CommandRegistry commands;
     ArticleTableView view;
 };
+
+// Where a context menu opened by `open` appeared (its top-left corner) and
+// its items; the menu is closed again. No menu: an empty list.
+struct OpenedMenu
+{
+    QPoint at;
+    QList<QAction*> items;
+};
+
+OpenedMenu menuOpenedBy(const std::function<void()>& open)
+{
+    OpenedMenu opened;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            opened.at = menu->pos();
+            opened.items = menu->actions();
+            menu->close();
+        }
+    });
+    closer.start(0);
+    open();
+    QCoreApplication::processEvents();
+    return opened;
+}
 
 QStringList identifiersInDisplayOrder(const QTableView& view)
 {
@@ -83,7 +127,11 @@ class ArticleTableTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { home = std::make_unique<TempHome>(); }
+    void init()
+    {
+        home = std::make_unique<TempHome>();
+        QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload"));
+    }
     void cleanup() { home.reset(); }
 
     void archivedColors_data();
@@ -114,8 +162,10 @@ private Q_SLOTS:
     void contextMenuActions();
     void keys_data();
     void keys();
-    void addresses_data();
-    void addresses();
+    void keysExtendTheSelection_data();
+    void keysExtendTheSelection();
+    void tabMovesTheFocusOn();
+    void menuKeyOpensTheMenuAtTheCurrentRow();
 
 private:
     std::unique_ptr<TempHome> home;
@@ -589,8 +639,14 @@ void ArticleTableTest::contextMenu()
     }
     QCOMPARE(items, (QStringList{"Mark", "Open Info", "Open File", "-", "Browser open Pubmed Site",
                                  "Browser open Journal Site", "-", "Delete"}));
+    // The keys shown are those of the commands themselves, which work from
+    // anywhere in the window (tst_sourcewindow presses them).
     QCOMPARE(shortcuts,
              (QStringList{"", "Ctrl+I", "Ctrl+O", "", "Ctrl+P", "Ctrl+J", "", "Ctrl+D"}));
+    for (QAction* action : shown->actions()) {
+        if (!action->isSeparator() && !action->menu())
+            QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+    }
     QMenu* marks = shown->actions().first()->menu();
     QVERIFY(marks);
     QStringList markItems;
@@ -600,71 +656,70 @@ void ArticleTableTest::contextMenu()
              (QStringList{"Mark Read", "Mark Important", "Mark Question", "remove mark"}));
 }
 
+// The menu shows the program's commands themselves, not copies of them.
 void ArticleTableTest::contextMenuActions()
 {
     ShownTable table;
     const std::unique_ptr<QMenu> menu(
         table.view.menuForEvent(table.view.visualRect(table.model.index(1, 1)).center()));
     QVERIFY(menu);
-    struct Wiring
-    {
-        QString title;
-        void (ArticleTableView::*signal)();
-    };
-    const QList<Wiring> wiring{
-        {"Open Info", &ArticleTableView::openInfoRequested},
-        {"Open File", &ArticleTableView::openFileRequested},
-        {"Browser open Pubmed Site", &ArticleTableView::openPubmedSiteRequested},
-        {"Browser open Journal Site", &ArticleTableView::openJournalSiteRequested},
-        {"Delete", &ArticleTableView::removeArticleRequested},
-        {"Mark Read", &ArticleTableView::setReadMarkRequested},
-        {"Mark Important", &ArticleTableView::setImportantMarkRequested},
-        {"Mark Question", &ArticleTableView::setQuestionMarkRequested},
-        {"remove mark", &ArticleTableView::unsetMarkRequested}};
-    QList<QAction*> actions = menu->actions();
-    actions += menu->actions().first()->menu()->actions();
-    for (const Wiring& entry : wiring) {
-        QSignalSpy spy(&table.view, entry.signal);
-        const auto found = std::find_if(actions.cbegin(), actions.cend(),
-                                        [&](QAction* a) { return a->text() == entry.title; });
-        QVERIFY2(found != actions.cend(), qPrintable(entry.title));
-        (*found)->trigger();
-        QCOMPARE(spy.count(), 1);
-    }
+    const auto command = [&](Command which) { return table.commands.action(which); };
+    QList<QAction*> items;
+    for (QAction* action : menu->actions())
+        items.append(action->isSeparator() || action->menu() ? nullptr : action);
+    QCOMPARE(items, (QList<QAction*>{
+                        nullptr, command(Command::OpenInfo), command(Command::OpenFile), nullptr,
+                        command(Command::OpenPubmedSite), command(Command::OpenJournalSite),
+                        nullptr, command(Command::DeleteArticle)}));
+    QCOMPARE(menu->actions().first()->menu()->actions(),
+             (QList<QAction*>{command(Command::MarkRead), command(Command::MarkImportant),
+                              command(Command::MarkQuestion), command(Command::RemoveMark)}));
+
+    // Without the commands there is nothing to show.
+    ArticleTableView bare;
+    bare.setModel(&table.model);
+    QVERIFY(bare.menuForEvent(bare.visualRect(table.model.index(1, 1)).center()) == nullptr);
 }
 
 void ArticleTableTest::keys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("selected");   // before; -1 none
-    QTest::addColumn<QString>("signal"); // emitted, or empty
+    QTest::addColumn<int>("selected");  // before; -1 none
+    QTest::addColumn<QString>("given"); // the command or signal, or empty
     QTest::addColumn<int>("selectedAfter");
     const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
     QTest::newRow("Backspace, selection")
-        << int(Qt::Key_Backspace) << none << 2 << "removeArticleRequested" << 2;
+        << int(Qt::Key_Backspace) << none << 2 << "deleteArticle" << 2;
     QTest::newRow("Backspace, no selection") << int(Qt::Key_Backspace) << none << -1 << "" << -1;
-    QTest::newRow("Delete, selection")
-        << int(Qt::Key_Delete) << none << 0 << "removeArticleRequested" << 0;
+    QTest::newRow("Delete, selection") << int(Qt::Key_Delete) << none << 0 << "deleteArticle" << 0;
     QTest::newRow("Delete, no selection") << int(Qt::Key_Delete) << none << -1 << "" << -1;
-    QTest::newRow("Return") << int(Qt::Key_Return) << none << 1 << "openInfoRequested" << 1;
-    QTest::newRow("Enter, no selection")
-        << int(Qt::Key_Enter) << none << -1 << "openInfoRequested" << -1;
-    QTest::newRow("i") << int(Qt::Key_I) << none << 1 << "setImportantMarkRequested" << 1;
-    QTest::newRow("I") << int(Qt::Key_I) << int(Qt::ShiftModifier) << 1
-                       << "setImportantMarkRequested" << 1;
-    QTest::newRow("q") << int(Qt::Key_Q) << none << 1 << "setQuestionMarkRequested" << 1;
-    QTest::newRow("r, no selection")
-        << int(Qt::Key_R) << none << -1 << "setReadMarkRequested" << -1;
-    QTest::newRow("U") << int(Qt::Key_U) << int(Qt::ShiftModifier) << 3 << "unsetMarkRequested"
-                       << 3;
+    QTest::newRow("Return") << int(Qt::Key_Return) << none << 1 << "openInfo" << 1;
+    QTest::newRow("Enter, no selection") << int(Qt::Key_Enter) << none << -1 << "openInfo" << -1;
+    QTest::newRow("i") << int(Qt::Key_I) << none << 1 << "markImportant" << 1;
+    QTest::newRow("I") << int(Qt::Key_I) << int(Qt::ShiftModifier) << 1 << "markImportant" << 1;
+    QTest::newRow("q") << int(Qt::Key_Q) << none << 1 << "markQuestion" << 1;
+    QTest::newRow("r, no selection") << int(Qt::Key_R) << none << -1 << "markRead" << -1;
+    QTest::newRow("U") << int(Qt::Key_U) << int(Qt::ShiftModifier) << 3 << "removeMark" << 3;
+    // Regression: Ctrl+Q, pressed to quit, marked the article "question".
+    QTest::newRow("Ctrl+Q does not mark") << int(Qt::Key_Q) << ctrl << 1 << "" << 1;
+    QTest::newRow("Ctrl+R does not mark") << int(Qt::Key_R) << ctrl << 1 << "" << 1;
+    QTest::newRow("Alt+I does not mark") << int(Qt::Key_I) << int(Qt::AltModifier) << 1 << "" << 1;
+    QTest::newRow("Meta+U does not mark")
+        << int(Qt::Key_U) << int(Qt::MetaModifier) << 1 << "" << 1;
+    QTest::newRow("Ctrl+Return is no command") << int(Qt::Key_Return) << ctrl << 1 << "" << 1;
     QTest::newRow("up") << int(Qt::Key_Up) << none << 2 << "openDrawerRequested" << 1;
     QTest::newRow("up on the first row") << int(Qt::Key_Up) << none << 0 << "" << 0;
     QTest::newRow("up, no selection") << int(Qt::Key_Up) << none << -1 << "" << -1;
     QTest::newRow("down") << int(Qt::Key_Down) << none << 3 << "openDrawerRequested" << 4;
     QTest::newRow("down on the last row") << int(Qt::Key_Down) << none << 4 << "" << 4;
     QTest::newRow("down, no selection") << int(Qt::Key_Down) << none << -1 << "" << -1;
-    QTest::newRow("page down is swallowed") << int(Qt::Key_PageDown) << none << 0 << "" << 0;
+    QTest::newRow("home") << int(Qt::Key_Home) << none << 3 << "openDrawerRequested" << 0;
+    QTest::newRow("end") << int(Qt::Key_End) << none << 1 << "openDrawerRequested" << 4;
+    QTest::newRow("end on the last row") << int(Qt::Key_End) << none << 4 << "" << 4;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << none << 0 << "openDrawerRequested" << 4;
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << none << 4 << "openDrawerRequested" << 0;
     QTest::newRow("type-to-select is off") << int(Qt::Key_A) << none << 0 << "" << 0;
 }
 
@@ -673,27 +728,20 @@ void ArticleTableTest::keys()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, selected);
-    QFETCH(QString, signal);
+    QFETCH(QString, given);
     QFETCH(int, selectedAfter);
     ShownTable table;
-    // Through the selection model: QTableView::selectRow() would read the
-    // modifier keys a previous row left pressed.
-    if (selected >= 0)
-        table.view.selectionModel()->setCurrentIndex(table.model.index(selected, 0),
-                                                     QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
-    else
-        table.view.clearSelection();
+    table.selectOnly(selected);
 
-    const QMetaObject* meta = table.view.metaObject();
+    // Every command, and the table's own signal.
     QList<std::pair<QString, std::shared_ptr<QSignalSpy>>> spies;
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal)
-            spies.append({QString::fromLatin1(method.name()),
-                          std::make_shared<QSignalSpy>(&table.view, method)});
+    for (Command command : table.commands.commands()) {
+        QAction* action = table.commands.action(command);
+        spies.append(
+            {action->objectName(), std::make_shared<QSignalSpy>(action, &QAction::triggered)});
     }
-    QCOMPARE(spies.size(), 10);
+    spies.append({"openDrawerRequested", std::make_shared<QSignalSpy>(
+                                             &table.view, &ArticleTableView::openDrawerRequested)});
 
     QTest::keyClick(&table.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QStringList emitted;
@@ -701,43 +749,114 @@ void ArticleTableTest::keys()
         if (spy->count() > 0)
             emitted.append(name);
     }
-    QCOMPARE(emitted, signal.isEmpty() ? QStringList() : QStringList{signal});
+    QCOMPARE(emitted, given.isEmpty() ? QStringList() : QStringList{given});
     QCOMPARE(table.view.selectedRow(), selectedAfter);
+    QCOMPARE(table.view.selectedRows().size(), selectedAfter >= 0 ? 1 : 0);
 }
 
-void ArticleTableTest::addresses_data()
+void ArticleTableTest::keysExtendTheSelection_data()
 {
-    QTest::addColumn<QUrl>("url");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("PubMed page")
-        << ArticleAddresses::pubmedPage("17284678")
-        << "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids="
-           "17284678&dopt=Abstract";
-    QTest::newRow("link-out")
-        << ArticleAddresses::linkOut("9997")
-        << "https://eutils.ncbi.nlm.nih.gov/entrez/eutils/elink.fcgi?dbfrom=pubmed&id=9997&"
-           "retmode=ref&cmd=prlinks";
-    QTest::newRow("DOI") << ArticleAddresses::doiPage("10.1097/ACM.0000000000003093")
-                         << "https://doi.org/10.1097/ACM.0000000000003093";
-    // "#", "?" and "<" stay in the DOI instead of cutting the address short.
-    QTest::newRow("DOI with reserved characters")
-        << ArticleAddresses::doiPage("10.1002/(SICI)1097<213::AID>3.0.CO;2-K#x?y")
-        << "https://doi.org/10.1002/(SICI)1097%3C213::AID%3E3.0.CO;2-K%23x%3Fy";
-    QTest::newRow("an ID cannot add parameters")
-        << ArticleAddresses::pubmedPage("1&db=x")
-        << "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi?cmd=Retrieve&db=PubMed&list_uids="
-           "1%26db%3Dx&dopt=Abstract";
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QList<int>>("rows");
+    const Qt::KeyboardModifier shift = Qt::ShiftModifier;
+    QTest::newRow("Shift+Down twice")
+        << 1 << QList<QKeyCombination>{shift | Qt::Key_Down, shift | Qt::Key_Down}
+        << QList<int>{1, 2, 3};
+    QTest::newRow("Shift+Up") << 2 << QList<QKeyCombination>{shift | Qt::Key_Up}
+                              << QList<int>{1, 2};
+    QTest::newRow("Shift+End") << 2 << QList<QKeyCombination>{shift | Qt::Key_End}
+                               << QList<int>{2, 3, 4};
+    QTest::newRow("Shift+Home") << 1 << QList<QKeyCombination>{shift | Qt::Key_Home}
+                                << QList<int>{0, 1};
+    QTest::newRow("Ctrl+A") << 3 << QList<QKeyCombination>{Qt::ControlModifier | Qt::Key_A}
+                            << QList<int>{0, 1, 2, 3, 4};
+    // A plain move gives up the extended selection again.
+    QTest::newRow("Ctrl+A, then Down")
+        << 3 << QList<QKeyCombination>{Qt::ControlModifier | Qt::Key_A, Qt::Key_Down}
+        << QList<int>{4};
 }
 
-void ArticleTableTest::addresses()
+void ArticleTableTest::keysExtendTheSelection()
 {
-    QFETCH(QUrl, url);
-    QFETCH(QString, expected);
-    QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
+    QFETCH(int, from);
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QList<int>, rows);
+    ShownTable table;
+    table.selectOnly(from);
+    for (QKeyCombination key : keys)
+        QTest::keyClick(&table.view, key.key(), key.keyboardModifiers());
+    QCOMPARE(table.view.selectedRows(), rows);
 }
 
-// Ctrl-clicks select several articles to drag together; the row actions take
-// the row clicked last.
+void ArticleTableTest::tabMovesTheFocusOn()
+{
+    Table data(fiveArticles());
+    CommandRegistry commands;
+    QWidget host;
+    auto* before = new QLineEdit(&host);
+    auto* view = new ArticleTableView(&host);
+    auto* after = new QLineEdit(&host);
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(before);
+    layout->addWidget(view);
+    layout->addWidget(after);
+    view->setModel(&data.model);
+    view->setCommands(&commands);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    view->setFocus();
+    view->selectRow(1);
+    QVERIFY(view->hasFocus());
+
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(after->hasFocus());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(before->hasFocus());
+    QCOMPARE(view->selectedRow(), 1);
+}
+
+// Regression: the Menu key opened the menu under the pointer, for the row
+// under the pointer.
+void ArticleTableTest::menuKeyOpensTheMenuAtTheCurrentRow()
+{
+    ShownTable table;
+    table.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&table.view));
+    table.selectOnly(1);
+    const QRect rowOne = table.view.visualRect(table.model.index(1, 0));
+    QCursor::setPos(table.view.viewport()->mapToGlobal(
+        table.view.visualRect(table.model.index(4, 2)).center()));
+
+    const OpenedMenu opened = menuOpenedBy([&] { QTest::keyClick(&table.view, Qt::Key_Menu); });
+
+    QVERIFY(!opened.items.isEmpty());
+    QCOMPARE(opened.items.value(1), table.commands.action(Command::OpenInfo));
+    const QPoint rowTop = table.view.viewport()->mapToGlobal(rowOne.topLeft());
+    const QPoint rowBottom = table.view.viewport()->mapToGlobal(rowOne.bottomLeft());
+    QVERIFY2(opened.at.y() >= rowTop.y() && opened.at.y() <= rowBottom.y() + 1,
+             qPrintable(QString("menu at y %1, row from %2 to %3")
+                            .arg(opened.at.y())
+                            .arg(rowTop.y())
+                            .arg(rowBottom.y())));
+    QCOMPARE(table.view.selectedRows(), QList<int>{1});
+
+    // With several rows selected the menu leaves them selected, so that its
+    // commands act on all of them.
+    table.view.selectionModel()->select(table.model.index(3, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(!menuOpenedBy([&] { QTest::keyClick(&table.view, Qt::Key_Menu); }).items.isEmpty());
+    QCOMPARE(table.view.selectedRows(), (QList<int>{1, 3}));
+    // A right click on a row outside the selection selects only that row.
+    const std::unique_ptr<QMenu> menu(
+        table.view.menuForEvent(table.view.visualRect(table.model.index(4, 2)).center()));
+    QVERIFY(menu);
+    QCOMPARE(table.view.selectedRows(), QList<int>{4});
+}
+
+// Ctrl-clicks select several articles to drag together; the row actions other
+// than the marks and Delete take the row clicked last.
 void ArticleTableTest::severalRowsSelectedByClicks()
 {
     ShownTable table;

@@ -4,23 +4,28 @@
 #include "ScriptedPanels.h"
 #include "TempHome.h"
 
+#include "commands/CommandRegistry.h"
 #include "library/FavoriteFile.h"
+#include "library/MimeTypes.h"
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/UserDefaults.h"
 #include "window/Icons.h"
-#include "window/MimeTypes.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -95,6 +100,7 @@ struct ViewFixture : Fixture
     {
         view = new SourceTableView(&host);
         view->setModel(model.get());
+        view->setCommands(&commands);
         host.resize(300, 400);
         view->resize(300, 400);
         host.show();
@@ -103,6 +109,17 @@ struct ViewFixture : Fixture
     }
     QPoint centreOf(int row) const { return view->visualRect(model->index(row)).center(); }
 
+    // The keys of commands that work in the list (F2) need it focused in
+    // the active window.
+    void focus()
+    {
+        host.activateWindow();
+        if (!QTest::qWaitForWindowActive(&host))
+            qFatal("window not active");
+        view->setFocus();
+    }
+
+    CommandRegistry commands;
     Host host;
     SourceTableView* view = nullptr;
 };
@@ -164,6 +181,7 @@ class TestSourceList : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void rowsOfLibraryPubMedAndLists();
     void renameInPlace_data();
     void renameInPlace();
@@ -180,6 +198,8 @@ private Q_SLOTS:
     void clickOpensProgramSelectionDoesNot();
     void contextMenu_data();
     void contextMenu();
+    void menuKeyOpensTheMenuAtTheSelectedRow_data();
+    void menuKeyOpensTheMenuAtTheSelectedRow();
     void renameEndsWithReturn();
     void dropEventsOnTheView_data();
     void dropEventsOnTheView();
@@ -432,23 +452,27 @@ void TestSourceList::keys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("after");
     QTest::addColumn<int>("opened");
-    QTest::addColumn<int>("removes");
-    QTest::newRow("up on library") << 0 << int(Qt::Key_Up) << 0 << 0 << 0;
-    QTest::newRow("down on last") << 4 << int(Qt::Key_Down) << 4 << 0 << 0;
-    QTest::newRow("up") << 3 << int(Qt::Key_Up) << 2 << 1 << 0;
-    QTest::newRow("down") << 1 << int(Qt::Key_Down) << 2 << 1 << 0;
-    QTest::newRow("up, nothing selected") << -1 << int(Qt::Key_Up) << -1 << 0 << 0;
-    QTest::newRow("down, nothing selected") << -1 << int(Qt::Key_Down) << -1 << 0 << 0;
-    QTest::newRow("backspace on a list") << 3 << int(Qt::Key_Backspace) << 3 << 0 << 1;
-    QTest::newRow("delete on a list") << 2 << int(Qt::Key_Delete) << 2 << 0 << 1;
-    QTest::newRow("backspace on PubMed") << 1 << int(Qt::Key_Backspace) << 1 << 0 << 0;
-    QTest::newRow("delete on library") << 0 << int(Qt::Key_Delete) << 0 << 0 << 0;
-    QTest::newRow("letter: no type-to-select") << 2 << int(Qt::Key_C) << 2 << 0 << 0;
-    QTest::newRow("end") << 2 << int(Qt::Key_End) << 2 << 0 << 0;
-    QTest::newRow("home") << 3 << int(Qt::Key_Home) << 3 << 0 << 0;
-    QTest::newRow("page down") << 2 << int(Qt::Key_PageDown) << 2 << 0 << 0;
-    QTest::newRow("return does not edit") << 3 << int(Qt::Key_Return) << 3 << 0 << 0;
-    QTest::newRow("F2 does not edit") << 3 << int(Qt::Key_F2) << 3 << 0 << 0;
+    QTest::addColumn<QString>("command"); // the command given, or empty
+    QTest::newRow("up on library") << 0 << int(Qt::Key_Up) << 0 << 0 << "";
+    QTest::newRow("down on last") << 4 << int(Qt::Key_Down) << 4 << 0 << "";
+    QTest::newRow("up") << 3 << int(Qt::Key_Up) << 2 << 1 << "";
+    QTest::newRow("down") << 1 << int(Qt::Key_Down) << 2 << 1 << "";
+    QTest::newRow("up, nothing selected") << -1 << int(Qt::Key_Up) << -1 << 0 << "";
+    QTest::newRow("down, nothing selected") << -1 << int(Qt::Key_Down) << -1 << 0 << "";
+    QTest::newRow("backspace on a list")
+        << 3 << int(Qt::Key_Backspace) << 3 << 0 << "removeFavorite";
+    QTest::newRow("delete on a list") << 2 << int(Qt::Key_Delete) << 2 << 0 << "removeFavorite";
+    QTest::newRow("backspace on PubMed") << 1 << int(Qt::Key_Backspace) << 1 << 0 << "";
+    QTest::newRow("delete on library") << 0 << int(Qt::Key_Delete) << 0 << 0 << "";
+    QTest::newRow("letter: no type-to-select") << 2 << int(Qt::Key_C) << 2 << 0 << "";
+    QTest::newRow("end") << 2 << int(Qt::Key_End) << 4 << 1 << "";
+    QTest::newRow("end on the last row") << 4 << int(Qt::Key_End) << 4 << 0 << "";
+    QTest::newRow("home") << 3 << int(Qt::Key_Home) << 0 << 1 << "";
+    QTest::newRow("page down") << 2 << int(Qt::Key_PageDown) << 4 << 1 << "";
+    QTest::newRow("page up") << 4 << int(Qt::Key_PageUp) << 0 << 1 << "";
+    QTest::newRow("return does not edit") << 3 << int(Qt::Key_Return) << 3 << 0 << "";
+    // Regression: F2 did nothing.
+    QTest::newRow("F2 renames") << 3 << int(Qt::Key_F2) << 3 << 0 << "editFavoriteName";
 }
 
 void TestSourceList::keys()
@@ -457,18 +481,24 @@ void TestSourceList::keys()
     QFETCH(int, key);
     QFETCH(int, after);
     QFETCH(int, opened);
-    QFETCH(int, removes);
+    QFETCH(QString, command);
     ViewFixture f;
+    f.focus();
     f.view->setCurrentRow(start);
     QSignalSpy openSpy(f.view, &SourceTableView::openSourceRequested);
-    QSignalSpy removeSpy(f.view, &SourceTableView::removeFavoriteRequested);
+    QStringList given;
+    for (Command each : f.commands.commands()) {
+        QAction* action = f.commands.action(each);
+        QObject::connect(action, &QAction::triggered, f.view,
+                         [&given, action] { given.append(action->objectName()); });
+    }
 
     QTest::keyClick(f.view, Qt::Key(key));
 
     QCOMPARE(f.view->currentRow(), after);
     QCOMPARE(openSpy.size(), opened);
-    QCOMPARE(removeSpy.size(), removes);
-    QVERIFY(!f.view->isEditing());
+    QCOMPARE(given, command.isEmpty() ? QStringList() : QStringList{command});
+    QVERIFY(!f.view->isEditing()); // the command edits; nothing here carries it out
     QCOMPARE(f.host.keysPassedOn, 0);
 }
 
@@ -514,19 +544,62 @@ void TestSourceList::contextMenu()
     if (!shown)
         return;
     QCOMPARE(shown->title(), QString("context menu"));
-    QStringList items;
+    QStringList items, shortcuts;
     for (QAction* action : shown->actions()) {
         items.append(action->isSeparator() ? "-" : action->text());
-        QVERIFY(action->shortcut().isEmpty());
+        shortcuts.append(action->shortcut().toString());
     }
     QCOMPARE(items, QStringList({"Show Information", "-", "Rename", "Delete"}));
-    QSignalSpy info(f.view, &SourceTableView::favoriteInfoRequested);
-    QSignalSpy rename(f.view, &SourceTableView::renameRequested);
-    QSignalSpy remove(f.view, &SourceTableView::removeFavoriteRequested);
-    for (QAction* action : shown->actions())
-        action->trigger();
-    QCOMPARE(info.size() + rename.size() + remove.size(), 3);
-    QVERIFY(info.size() == 1 && rename.size() == 1);
+    QCOMPARE(shortcuts, QStringList({"", "", "F2", ""}));
+    // The program's commands themselves.
+    QCOMPARE(shown->actions().value(0), f.commands.action(Command::FavoriteInfo));
+    QCOMPARE(shown->actions().value(2), f.commands.action(Command::RenameFavorite));
+    QCOMPARE(shown->actions().value(3), f.commands.action(Command::DeleteFavorite));
+}
+
+// Regression: the Menu key opened the menu under the pointer, for the row
+// under the pointer.
+void TestSourceList::menuKeyOpensTheMenuAtTheSelectedRow_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("favorites list") << 3 << true;
+    QTest::newRow("library") << 0 << false;
+    QTest::newRow("nothing selected") << -1 << false;
+}
+
+void TestSourceList::menuKeyOpensTheMenuAtTheSelectedRow()
+{
+    QFETCH(int, row);
+    QFETCH(bool, menu);
+    ViewFixture f;
+    f.focus();
+    f.view->setCurrentRow(row);
+    QCursor::setPos(f.view->viewport()->mapToGlobal(f.centreOf(1)));
+    QSignalSpy openSpy(f.view, &SourceTableView::openSourceRequested);
+
+    QPoint at;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            at = popup->pos();
+            popup->close();
+        }
+    });
+    closer.start(0);
+    QTest::keyClick(f.view, Qt::Key_Menu);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(!at.isNull(), menu);
+    QCOMPARE(f.view->currentRow(), row);
+    QCOMPARE(openSpy.size(), 0);
+    if (menu) {
+        const QRect rect = f.view->visualRect(f.model->index(row));
+        const int top = f.view->viewport()->mapToGlobal(rect.topLeft()).y();
+        const int bottom = f.view->viewport()->mapToGlobal(rect.bottomLeft()).y();
+        QVERIFY(at.y() >= top && at.y() <= bottom + 1);
+    }
 }
 
 void TestSourceList::renameEndsWithReturn()

@@ -1,0 +1,51 @@
+#pragma once
+
+// Every command the user can give from a menu or with a key. Each is one
+// QAction in the CommandRegistry.
+enum class Command {
+    // File
+    NewFavorite,
+    ImportNewArticles,
+    ImportFromFolder,
+    RebuildView,
+    Quit,
+    // Edit
+    Copy,
+    SelectAll,
+    // View
+    ShowRecentlyImported,
+    ShowAbstract,
+    // Article: the menu bar and the article table's context menu
+    MarkRead,
+    MarkImportant,
+    MarkQuestion,
+    RemoveMark,
+    OpenInfo,
+    OpenFile,
+    OpenPubmedSite,
+    OpenJournalSite,
+    DeleteArticle,
+    // A favorites list: the source list's context menu
+    FavoriteInfo,
+    RenameFavorite,
+    DeleteFavorite,
+    // Help
+    About,
+};
+
+// Where a command's keys work: anywhere in the main window, or only while
+// one view has the keyboard focus (the view adds the action to itself).
+enum class CommandScope {
+    Window,
+    SourceList,
+};
+
+// The menu of the menu bar a command appears in; None: only in context menus.
+enum class MenuBarMenu {
+    None,
+    File,
+    Edit,
+    View,
+    Article,
+    Help,
+};

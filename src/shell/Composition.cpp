@@ -1,0 +1,98 @@
+#include "Composition.h"
+
+#include "AboutOlvane.h"
+#include "MainWindow.h"
+#include "SourceController.h"
+
+#include "commands/CommandRegistry.h"
+#include "window/ArticleController.h"
+#include "window/SourceListModel.h"
+#include "window/SourceTableView.h"
+
+#include <QAction>
+
+namespace {
+
+// Clicks, keys and drops on the source list, and the search field.
+void connectSourceList(SourceController& delegate, MainWindow& window, SourceListModel& model)
+{
+    SourceTableView* view = window.sourceView();
+    QObject::connect(view, &SourceTableView::openSourceRequested, &delegate,
+                     &SourceController::clickSource);
+    QObject::connect(&window, &MainWindow::searchRequested, &delegate, &SourceController::search);
+    QObject::connect(&model, &SourceListModel::favoriteShown, &delegate,
+                     [&delegate, view](int row) {
+                         view->setCurrentRow(row);
+                         delegate.openSource();
+                     });
+    // Imports start once the drop is over, so that no alert or pause of
+    // theirs runs inside the drag and drop.
+    QObject::connect(
+        &model, &SourceListModel::filesDropped, &delegate,
+        [&delegate](const QStringList& paths, int row) {
+            delegate.droppedRow = unsigned(row);
+            delegate.importArticlesByDandD(paths);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &model, &SourceListModel::pubmedArticlesDropped, &delegate,
+        [&delegate](const QStringList& pmids, int row) {
+            delegate.droppedRow = unsigned(row);
+            delegate.importPubMedArticles(pmids);
+        },
+        Qt::QueuedConnection);
+}
+
+// The commands the delegate and the window carry out; the article
+// controller connects its own (ArticleController::setCommands).
+void connectCommands(SourceController& delegate, MainWindow& window, CommandRegistry& commands)
+{
+    const auto on = [&commands](Command command, QObject* context, auto slot) {
+        QObject::connect(commands.action(command), &QAction::triggered, context, slot);
+    };
+    SourceController* d = &delegate;
+    on(Command::NewFavorite, d, [d] { d->addNewFavorite(); });
+    on(Command::ImportNewArticles, d, [d] { d->importNewInArticleDirectory(); });
+    on(Command::ImportFromFolder, d, [d] { d->importArticlesFromDirectory(); });
+    on(Command::RebuildView, d, [d] { d->reconstructAuthorJournal(); });
+    on(Command::ShowRecentlyImported, d, [d] { d->searchRecently(); });
+    on(Command::ShowAbstract, d, [d] { d->toggleDrawer(); });
+    on(Command::FavoriteInfo, d, [d] { d->openFavoriteInfo(); });
+    on(Command::RenameFavorite, d, [d] { d->editFavoriteName(); });
+    on(Command::DeleteFavorite, d, [d] { d->removeFavorite(); });
+
+    MainWindow* w = &window;
+    // Exactly as closing the window: the application quits after its last
+    // window, and everything is saved on the way out.
+    on(Command::Quit, w, [w] { w->close(); });
+    on(Command::Copy, d, [d, w] {
+        if (!w->copySelectedText())
+            d->copyToBuffer();
+    });
+    on(Command::SelectAll, w, [w] { w->selectAllInFocus(); });
+    on(Command::About, w, [] { showAboutOlvane(); });
+}
+
+} // namespace
+
+void composeMainWindow(SourceController& delegate, MainWindow& window)
+{
+    CommandRegistry& commands = window.commands();
+
+    // The article view first: it registers its observers now, so that at
+    // quitting it saves its state before the delegate writes the defaults.
+    auto articles = std::make_unique<ArticleController>();
+    articles->awakeFromNib();
+    articles->setCommands(&commands);
+    delegate.setArticleController(std::move(articles));
+
+    auto sources = std::make_unique<SourceListModel>(delegate.library(), delegate.favorite());
+    SourceListModel& model = *sources;
+    window.sourceView()->setModel(sources.get());
+    window.sourceView()->setCommands(&commands);
+    delegate.setSourceListModel(std::move(sources));
+
+    delegate.awakeFromNib(&window);
+    connectSourceList(delegate, window, model);
+    connectCommands(delegate, window, commands);
+}
