@@ -1,5 +1,6 @@
 #include "window/ArticleController.h"
 
+#include "citation/CitationLine.h"
 #include "commands/CommandRegistry.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
@@ -10,6 +11,7 @@
 #include "pubmed/ArticleAddresses.h"
 #include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
+#include "window/ArticleExport.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
 #include "window/AuthorJournalBrowser.h"
@@ -172,6 +174,19 @@ void ArticleController::setCommands(CommandRegistry* commands)
     on(Command::OpenPubmedSite, &ArticleController::openPubmedSite);
     on(Command::OpenJournalSite, &ArticleController::openJournalSite);
     on(Command::DeleteArticle, &ArticleController::removeArticle);
+
+    const std::pair<Command, ExportFormat> exports[] = {
+        {Command::ExportCSV, ExportFormat::CSV},
+        {Command::ExportEndNoteXML, ExportFormat::EndNoteXML},
+        {Command::ExportEndNoteText, ExportFormat::EndNoteText},
+        {Command::ExportBibTeX, ExportFormat::BibTeX},
+        {Command::ExportRIS, ExportFormat::RIS},
+        {Command::ExportVancouver, ExportFormat::Vancouver},
+    };
+    for (const auto& [command, format] : exports) {
+        connect(commands->action(command), &QAction::triggered, this,
+                [this, format] { exportArticles(format); });
+    }
 }
 
 void ArticleController::applicationDidFinishLanching()
@@ -390,12 +405,20 @@ void ArticleController::removeArticle()
 
 QString ArticleController::selectedArticleString() const
 {
-    const auto record = selectedRecord();
-    if (!record)
+    QList<ArticleRecord> selected;
+    for (int row : ArticleView->selectedRows()) {
+        if (row >= 0 && row < model->rowCount())
+            selected.append(model->record(row));
+    }
+    return CitationLine::selectedArticleString(selected);
+}
+
+QString ArticleController::exportArticles(ExportFormat format)
+{
+    if (PMIDlib == nullptr)
         return QString();
-    return QStringLiteral("%1, %2, %3, %4, %5, %6\n")
-        .arg(record->authors, record->title, record->journal, record->volume, record->number,
-             record->year);
+    return ArticleExport::run(format, model->articleList(), PMIDlib->DB(),
+                              Settings::cacheDir.read());
 }
 
 void ArticleController::openFile()
