@@ -1,5 +1,6 @@
 #include "window/ArticleController.h"
 
+#include "citation/ArticleListOrder.h"
 #include "citation/CitationLine.h"
 #include "commands/CommandRegistry.h"
 #include "library/PMIDLibrary.h"
@@ -28,31 +29,15 @@
 
 namespace {
 
-// The stored text, or the key's start-up default when it is absent or empty.
-QString textOrStartupDefault(const Settings::Key<QString>& key)
-{
-    const QString text = key.read();
-    return text.isEmpty() ? key.startupDefault.value_or(QString()) : text;
-}
-
-// The database order of a query: "sortBy" (a column of the article table)
-// and "orderBy".
-QStringList querySortBy()
-{
-    return {textOrStartupDefault(Settings::sortBy)};
-}
-
-QString queryOrderBy()
-{
-    return textOrStartupDefault(Settings::orderBy);
-}
-
 // A stored height, or `layout` when none is stored.
 int heightOr(const Settings::Key<double>& key, int layout)
 {
     return key.isStored() ? qRound(key.read()) : layout;
 }
 
+// The saved levels as the table's sort descriptors. Unlike
+// ArticleListOrder::savedLevels, a key that names no record field is kept:
+// the table sorts by its columns' keys and writes them back at quitting.
 QList<SortDescriptor> storedSortDescriptors()
 {
     QList<SortDescriptor> descriptors;
@@ -302,7 +287,11 @@ void ArticleController::showArticles(const std::optional<QList<ArticleKey>>& key
     // sort and show the list once.
     batchesDelivered = 0;
     model->beginDelivery();
-    PMIDlib->DB().searchFromIDs(*keys, querySortBy(), queryOrderBy());
+    // The database order of the query: "sortBy" and "orderBy", read as the
+    // exporter reads them.
+    const UserDefaults& defaults = UserDefaults::standard();
+    PMIDlib->DB().searchFromIDs(*keys, ArticleListOrder::sortBy(defaults),
+                                ArticleListOrder::orderBy(defaults));
     model->endDelivery();
     if (batchesDelivered > 0)
         updateStatusLine();
