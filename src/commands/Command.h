@@ -8,6 +8,13 @@ enum class Command {
     ImportNewArticles,
     ImportFromFolder,
     RebuildView,
+    // File › Export: the whole article list, in the table's order
+    ExportCSV,
+    ExportEndNoteXML,
+    ExportEndNoteText,
+    ExportBibTeX,
+    ExportRIS,
+    ExportVancouver,
     Quit,
     // Edit
     Copy,
@@ -44,6 +51,7 @@ enum class CommandScope {
 enum class MenuBarMenu {
     None,
     File,
+    FileExport, // the File menu's Export submenu
     Edit,
     View,
     Article,

@@ -36,6 +36,12 @@ const Row rows[] = {
     {Command::ImportNewArticles,    "importNewArticles",    "&Import New Articles in Paper Folder", "Ctrl+Shift+I", S::Window,     M::File,    true},
     {Command::ImportFromFolder,     "importFromFolder",     "Import Articles from &Folder...",      "Ctrl+Shift+O", S::Window,     M::File,    false},
     {Command::RebuildView,          "rebuildView",          "&Rebuild Author/Journal View",         "",             S::Window,     M::File,    true},
+    {Command::ExportCSV,            "exportAsCSV",          "&CSV...",                              "",             S::Window,     M::FileExport, false},
+    {Command::ExportEndNoteXML,     "exportAsEndNoteXML",   "EndNote &XML...",                      "",             S::Window,     M::FileExport, false},
+    {Command::ExportEndNoteText,    "exportAsEndNoteText",  "EndNote &Tagged Text...",              "",             S::Window,     M::FileExport, false},
+    {Command::ExportBibTeX,         "exportAsBibTeX",       "&BibTeX...",                           "",             S::Window,     M::FileExport, false},
+    {Command::ExportRIS,            "exportAsRIS",          "&RIS...",                              "",             S::Window,     M::FileExport, false},
+    {Command::ExportVancouver,      "exportAsVancouver",    "&Vancouver List...",                   "",             S::Window,     M::FileExport, false},
     {Command::Quit,                 "quit",                 "&Quit",                                "Ctrl+Q",       S::Window,     M::File,    true,  QAction::QuitRole},
 
     {Command::Copy,                 "copy",                 "&Copy",                                "Ctrl+C",       S::Window,     M::Edit,    false},

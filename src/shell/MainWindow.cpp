@@ -96,7 +96,23 @@ void MainWindow::buildMenus()
             else
                 menu->addAction(action);
         }
+        if (which == MenuBarMenu::File)
+            addExportMenu(menu);
     }
+}
+
+void MainWindow::addExportMenu(QMenu* fileMenu)
+{
+    // Above Quit, in a group of its own.
+    auto* exportMenu = new QMenu(tr("&Export"), fileMenu);
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    for (QAction* action : registry.menuBarItems(MenuBarMenu::FileExport)) {
+        if (action != nullptr)
+            exportMenu->addAction(action);
+    }
+    QAction* quit = registry.action(Command::Quit);
+    fileMenu->insertMenu(quit, exportMenu);
+    fileMenu->insertSeparator(quit);
 }
 
 QAction* MainWindow::command(Command which) const

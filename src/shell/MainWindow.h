@@ -9,6 +9,7 @@ class CommandRegistry;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class QStackedWidget;
@@ -68,4 +69,5 @@ private:
     QDockWidget* drawerDock = nullptr;
 
     void buildMenus();
+    void addExportMenu(QMenu* fileMenu);
 };

@@ -1,5 +1,7 @@
 #include "window/ArticleController.h"
 
+#include "citation/ArticleListOrder.h"
+#include "citation/CitationLine.h"
 #include "commands/CommandRegistry.h"
 #include "library/PMIDLibrary.h"
 #include "platform/ApplicationNotifications.h"
@@ -10,6 +12,7 @@
 #include "pubmed/ArticleAddresses.h"
 #include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
+#include "window/ArticleExport.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
 #include "window/AuthorJournalBrowser.h"
@@ -26,31 +29,15 @@
 
 namespace {
 
-// The stored text, or the key's start-up default when it is absent or empty.
-QString textOrStartupDefault(const Settings::Key<QString>& key)
-{
-    const QString text = key.read();
-    return text.isEmpty() ? key.startupDefault.value_or(QString()) : text;
-}
-
-// The database order of a query: "sortBy" (a column of the article table)
-// and "orderBy".
-QStringList querySortBy()
-{
-    return {textOrStartupDefault(Settings::sortBy)};
-}
-
-QString queryOrderBy()
-{
-    return textOrStartupDefault(Settings::orderBy);
-}
-
 // A stored height, or `layout` when none is stored.
 int heightOr(const Settings::Key<double>& key, int layout)
 {
     return key.isStored() ? qRound(key.read()) : layout;
 }
 
+// The saved levels as the table's sort descriptors. Unlike
+// ArticleListOrder::savedLevels, a key that names no record field is kept:
+// the table sorts by its columns' keys and writes them back at quitting.
 QList<SortDescriptor> storedSortDescriptors()
 {
     QList<SortDescriptor> descriptors;
@@ -172,6 +159,19 @@ void ArticleController::setCommands(CommandRegistry* commands)
     on(Command::OpenPubmedSite, &ArticleController::openPubmedSite);
     on(Command::OpenJournalSite, &ArticleController::openJournalSite);
     on(Command::DeleteArticle, &ArticleController::removeArticle);
+
+    const std::pair<Command, ExportFormat> exports[] = {
+        {Command::ExportCSV, ExportFormat::CSV},
+        {Command::ExportEndNoteXML, ExportFormat::EndNoteXML},
+        {Command::ExportEndNoteText, ExportFormat::EndNoteText},
+        {Command::ExportBibTeX, ExportFormat::BibTeX},
+        {Command::ExportRIS, ExportFormat::RIS},
+        {Command::ExportVancouver, ExportFormat::Vancouver},
+    };
+    for (const auto& [command, format] : exports) {
+        connect(commands->action(command), &QAction::triggered, this,
+                [this, format] { exportArticles(format); });
+    }
 }
 
 void ArticleController::applicationDidFinishLanching()
@@ -287,7 +287,11 @@ void ArticleController::showArticles(const std::optional<QList<ArticleKey>>& key
     // sort and show the list once.
     batchesDelivered = 0;
     model->beginDelivery();
-    PMIDlib->DB().searchFromIDs(*keys, querySortBy(), queryOrderBy());
+    // The database order of the query: "sortBy" and "orderBy", read as the
+    // exporter reads them.
+    const UserDefaults& defaults = UserDefaults::standard();
+    PMIDlib->DB().searchFromIDs(*keys, ArticleListOrder::sortBy(defaults),
+                                ArticleListOrder::orderBy(defaults));
     model->endDelivery();
     if (batchesDelivered > 0)
         updateStatusLine();
@@ -390,12 +394,20 @@ void ArticleController::removeArticle()
 
 QString ArticleController::selectedArticleString() const
 {
-    const auto record = selectedRecord();
-    if (!record)
+    QList<ArticleRecord> selected;
+    for (int row : ArticleView->selectedRows()) {
+        if (row >= 0 && row < model->rowCount())
+            selected.append(model->record(row));
+    }
+    return CitationLine::selectedArticleString(selected);
+}
+
+QString ArticleController::exportArticles(ExportFormat format)
+{
+    if (PMIDlib == nullptr)
         return QString();
-    return QStringLiteral("%1, %2, %3, %4, %5, %6\n")
-        .arg(record->authors, record->title, record->journal, record->volume, record->number,
-             record->year);
+    return ArticleExport::run(format, model->articleList(), PMIDlib->DB(),
+                              Settings::cacheDir.read());
 }
 
 void ArticleController::openFile()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "citation/ExportFormat.h"
 #include "store/ArticleKey.h"
 #include "store/ArticleRecord.h"
 
@@ -84,9 +85,12 @@ public:
     // Posts "removeArticle": the key of the one selected article, or the
     // list of the keys of several.
     void removeArticle();
-    // The citation line of the selected article for the clipboard:
-    // authors, title, journal, volume, number, year; empty without one.
+    // The citation lines of the selected articles for the clipboard, in
+    // table order; empty without a selection.
     QString selectedArticleString() const;
+    // Writes the whole list, in table order, to a file the user chooses.
+    // Returns the path written; empty when cancelled or failed.
+    QString exportArticles(ExportFormat format);
     void openFile();
     void openInfo();
     void openPubmedSite();

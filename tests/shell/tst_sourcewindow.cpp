@@ -566,18 +566,30 @@ void TestSourceWindow::menuBar()
         QMenu* menu = menuAction->menu();
         QVERIFY(menu);
         QStringList items;
+        QStringList submenus;
         for (QAction* action : menu->actions()) {
             items.append(action->isSeparator() ? "-" : action->text());
-            if (!action->isSeparator())
+            if (QMenu* submenu = action->menu()) {
+                QStringList subitems;
+                for (QAction* subaction : submenu->actions()) {
+                    subitems.append(subaction->text());
+                    shown.append(subaction);
+                }
+                submenus.append(submenu->title() + ": " + subitems.join(" | "));
+            } else if (!action->isSeparator()) {
                 shown.append(action);
+            }
         }
         menus.append(menu->title() + ": " + items.join(" | "));
+        menus.append(submenus);
     }
     QCOMPARE(menus,
              (QStringList{
                  "&File: &New Favorite List | - | &Import New Articles in Paper Folder | "
                  "Import Articles from &Folder... | - | &Rebuild Author/Journal View | - | "
-                 "&Quit",
+                 "&Export | - | &Quit",
+                 "&Export: &CSV... | EndNote &XML... | EndNote &Tagged Text... | &BibTeX... | "
+                 "&RIS... | &Vancouver List...",
                  "&Edit: &Copy | Select &All", "&View: Show &Recently Imported | Show &Abstract",
                  "&Article: Mark Read | Mark Important | Mark Question | remove mark | - | "
                  "Open Info | Open File | - | Browser open Pubmed Site | "
@@ -586,6 +598,7 @@ void TestSourceWindow::menuBar()
     for (QAction* action : shown)
         QCOMPARE(shown.count(action), 1);
     QVERIFY(shown.contains(run.window.command(Command::OpenInfo)));
+    QVERIFY(shown.contains(run.window.command(Command::ExportRIS)));
     QCOMPARE(run.window.command(Command::Quit)->shortcut(), QKeySequence("Ctrl+Q"));
 }
 
