@@ -146,10 +146,12 @@ inline const Key<QString> selectedTabIdentifierInJournalAuthor{
 
 // The library search field searches on every keystroke instead of on Return.
 inline const Key<bool> incrementalSearch{QStringLiteral("incrementalSearch")};
-// A library search also looks in the named column (the ID always).
-inline const Key<bool> searchAuthor{QStringLiteral("searchAuthor")};
-inline const Key<bool> searchTitle{QStringLiteral("searchTitle")};
-inline const Key<bool> searchJournal{QStringLiteral("searchJournal")};
+// A library search also looks in the named column (the ID always). A new
+// user's search looks in authors, titles and journals; a user who turned
+// one off keeps it off.
+inline const Key<bool> searchAuthor{QStringLiteral("searchAuthor"), true, Unset::NoObject};
+inline const Key<bool> searchTitle{QStringLiteral("searchTitle"), true, Unset::NoObject};
+inline const Key<bool> searchJournal{QStringLiteral("searchJournal"), true, Unset::NoObject};
 inline const Key<bool> searchVolume{QStringLiteral("searchVolume")};
 inline const Key<bool> searchPage{QStringLiteral("searchPage")};
 inline const Key<bool> searchNumber{QStringLiteral("searchNumber")};

@@ -285,7 +285,6 @@ void ArticleController::showArticles(const std::optional<QList<ArticleKey>>& key
 
     // Every batch arrives before the query returns: collect them all and
     // sort and show the list once.
-    batchesDelivered = 0;
     model->beginDelivery();
     // The database order of the query: "sortBy" and "orderBy", read as the
     // exporter reads them.
@@ -293,8 +292,9 @@ void ArticleController::showArticles(const std::optional<QList<ArticleKey>>& key
     PMIDlib->DB().searchFromIDs(*keys, ArticleListOrder::sortBy(defaults),
                                 ArticleListOrder::orderBy(defaults));
     model->endDelivery();
-    if (batchesDelivered > 0)
-        updateStatusLine();
+    // Also after an empty result, so that the line never counts the list
+    // that was there before.
+    updateStatusLine();
 }
 
 void ArticleController::resetArticles()
@@ -305,7 +305,6 @@ void ArticleController::resetArticles()
 void ArticleController::appendArticles(QList<ArticleRecord>& batch)
 {
     model->appendArticles(batch);
-    ++batchesDelivered;
     if (!model->isDelivering())
         updateStatusLine();
 }

@@ -136,5 +136,4 @@ private:
     bool _isCollapsed = false;
     int TopHeight = 0;
     int BottomHeight = 0;
-    int batchesDelivered = 0; // during one showArticles()
 };

@@ -88,6 +88,7 @@ void TestSettings::userValuesAreKept_data()
                                << QVariant(qint64(50));
     QTest::newRow("warning -1") << "numberOfResultOFWarning" << QVariant(qint64(-1))
                                 << QVariant(qint64(-1));
+    QTest::newRow("title search turned off") << "searchTitle" << QVariant(false) << QVariant(false);
     QTest::newRow("a key without a start-up default")
         << "incrementalSearch" << QVariant(true) << QVariant(true);
 }

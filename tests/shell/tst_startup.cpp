@@ -98,7 +98,10 @@ void TestStartup::freshUser()
                                {"JournalAuthorViewFontType", "Lucida Grande"},
                                {"drawerPosition", "side"},
                                {"waitTimeForPubmed", qint64(3)},
-                               {"numberOfResultOFWarning", qint64(50)}};
+                               {"numberOfResultOFWarning", qint64(50)},
+                               {"searchAuthor", true},
+                               {"searchTitle", true},
+                               {"searchJournal", true}};
     QCOMPARE(stored.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(stored.value(it.key()), it.value());

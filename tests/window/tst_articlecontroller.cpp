@@ -317,9 +317,11 @@ void ArticleControllerTest::emptyAndMissingKeys()
 
     f.controller->showArticles(std::nullopt);
     QCOMPARE(f.model()->rowCount(), 3);
+    QCOMPARE(f.status.text(), status);
+    // Regression: an empty result left the line at "3 of 3 papers".
     f.controller->showArticles(QList<ArticleKey>{});
     QCOMPARE(f.model()->rowCount(), 0);
-    QCOMPARE(f.status.text(), status);
+    QCOMPARE(f.statusPlainText(), QString("0 of 3 papers"));
 }
 
 void ArticleControllerTest::browserChoiceShowsArticles()
