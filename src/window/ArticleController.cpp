@@ -425,17 +425,15 @@ void ArticleController::openFile()
 
 QString ArticleController::pdfToOpen(const ArticleRecord& record)
 {
-    if (!Settings::copyPDFtoFolder.read())
+    // The stored path first: two user PDFs of one name share a single name
+    // in the paper folder, and a PDF the import could not copy was stored
+    // with the user's own path.
+    if (!Settings::copyPDFtoFolder.read() || QFileInfo::exists(record.filepath))
         return record.filepath;
     const QString folder = Settings::paperFolder.read();
     const QString name = QFileInfo(record.filepath).fileName();
-    const QString inPaperFolder = record.type == u"pmid"
-                                      ? QStringLiteral("%1/%2").arg(folder, name)
-                                      : QStringLiteral("%1/User/%2").arg(folder, name);
-    // A PDF the import could not copy was stored with the user's own path.
-    if (!QFileInfo::exists(inPaperFolder) && QFileInfo::exists(record.filepath))
-        return record.filepath;
-    return inPaperFolder;
+    return record.type == u"pmid" ? QStringLiteral("%1/%2").arg(folder, name)
+                                  : QStringLiteral("%1/User/%2").arg(folder, name);
 }
 
 void ArticleController::openInfo()

@@ -379,24 +379,30 @@ void ArticleControllerTest::openFile_data()
     QTest::addColumn<QString>("opened"); // under the paper folder when relative; empty: none
     QTest::addColumn<bool>("showWeb");
     QTest::addColumn<bool>("storedExists"); // `stored` is then a real file in the home
+    QTest::addColumn<bool>("copyExists");   // and a file of its name in the paper folder
     QTest::newRow("user PDF in the paper folder")
         << "User"
-        << "/x/y/a.pdf" << true << "User/a.pdf" << false << false;
+        << "/x/y/a.pdf" << true << "User/a.pdf" << false << false << false;
     QTest::newRow("PubMed PDF in the paper folder")
         << "pmid"
-        << "/x/y/31789841.pdf" << true << "31789841.pdf" << false << false;
+        << "/x/y/31789841.pdf" << true << "31789841.pdf" << false << false << false;
     QTest::newRow("not copied: the stored path")
         << "User"
-        << "/x/y/a.pdf" << false << "/x/y/a.pdf" << false << false;
+        << "/x/y/a.pdf" << false << "/x/y/a.pdf" << false << false << false;
     // Regression: a PDF the import could not copy keeps the user's own path;
     // the paper folder's name for it named no file.
     QTest::newRow("copy missing, own file there")
         << "User"
-        << "own/a.pdf" << true << "own/a.pdf" << false << true;
+        << "own/a.pdf" << true << "own/a.pdf" << false << true << false;
+    // Regression: with a copy of the same name in the paper folder, the
+    // folder's file was opened, which may belong to another article.
+    QTest::newRow("copy there too, own file there")
+        << "User"
+        << "own/a.pdf" << true << "own/a.pdf" << false << true << true;
     QTest::newRow("PubMed without PDF") << "pmid"
-                                        << "none" << true << "" << true << false;
+                                        << "none" << true << "" << true << false << false;
     QTest::newRow("user article without PDF") << "User"
-                                              << "none" << true << "" << false << false;
+                                              << "none" << true << "" << false << false << false;
 }
 
 void ArticleControllerTest::openFile()
@@ -407,12 +413,19 @@ void ArticleControllerTest::openFile()
     QFETCH(QString, opened);
     QFETCH(bool, showWeb);
     QFETCH(bool, storedExists);
+    QFETCH(bool, copyExists);
     Fixture f;
     UserDefaults::standard().setBool(copy, "copyPDFtoFolder");
     if (storedExists) {
         QDir().mkpath(QFileInfo(f.folder.path(stored)).path());
         stored = f.folder.write(stored, "%PDF-1.4\n");
         opened = stored;
+    }
+    if (copyExists) {
+        const QString inFolder = f.paperFolder + "/User/" + QFileInfo(stored).fileName();
+        QDir().mkpath(QFileInfo(inFolder).path());
+        QFile file(inFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const ArticleKey key = type == "pmid"
                                ? f.addPubMed("ncbi/metapub__31789841.xml", doiPMID, stored)
