@@ -6,8 +6,11 @@
 
 #include "commands/CommandRegistry.h"
 #include "window/ArticleController.h"
+#include "window/FavoriteInfoController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
+
+#include "library/MyFavorite.h"
 
 #include <QAction>
 
@@ -73,6 +76,21 @@ void connectCommands(SourceController& delegate, MainWindow& window, CommandRegi
     on(Command::About, w, [] { showAboutOlvane(); });
 }
 
+// The citation style panel, made once and kept with the window; the source
+// list's "Show Information" opens it for the selected favorites list.
+void addFavoriteInfoPanel(SourceController& delegate, MainWindow& window)
+{
+    auto* panel = new FavoriteInfoController(&window);
+    panel->setFavorite(delegate.favorite());
+    panel->awakeFromNib();
+    MyFavorite* favorite = delegate.favorite();
+    QObject::connect(&delegate, &SourceController::favoriteInfoRequested, panel,
+                     [panel, favorite](int listIndex) {
+                         if (const FavoriteList* list = favorite->aFavoriteAtIndex(listIndex))
+                             panel->openInfoPanel(*list);
+                     });
+}
+
 } // namespace
 
 void composeMainWindow(SourceController& delegate, MainWindow& window)
@@ -91,6 +109,8 @@ void composeMainWindow(SourceController& delegate, MainWindow& window)
     window.sourceView()->setModel(sources.get());
     window.sourceView()->setCommands(&commands);
     delegate.setSourceListModel(std::move(sources));
+
+    addFavoriteInfoPanel(delegate, window);
 
     delegate.awakeFromNib(&window);
     connectSourceList(delegate, window, model);

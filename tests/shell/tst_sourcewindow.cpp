@@ -20,6 +20,7 @@
 #include "window/ArticleController.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
+#include "window/FavoriteInfoController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
 
@@ -33,6 +34,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -193,6 +196,7 @@ private Q_SLOTS:
     void searchFieldEmptied_data();
     void searchFieldEmptied();
     void copyPutsTheCitationOnTheClipboard();
+    void showInformationOpensTheStylePanel();
     void aboutNamesVersionAndLicence();
 };
 
@@ -810,6 +814,32 @@ void TestSourceWindow::copyPutsTheCitationOnTheClipboard()
     QVERIFY(record.authors.startsWith("Park, YS"));
     QCOMPARE(QGuiApplication::clipboard()->text(),
              record.authors + ", The Positivism Paradigm of Research., Acad Med, 95, 5, 2020\n");
+}
+
+void TestSourceWindow::showInformationOpensTheStylePanel()
+{
+    Run run;
+    run.favorite().addArticle(pmidKeys({"900001"}), 0);
+    run.favorite().addArticle(pmidKeys({"900002"}), 1);
+    auto* panel = run.window.findChild<FavoriteInfoController*>();
+    QVERIFY(panel != nullptr);
+    QVERIFY(!panel->isVisible());
+
+    // The context menu of list "B" (row 3): its first item, Show Information.
+    QMenu* menu = run.view()->menuForEvent(run.centreOf(3));
+    QVERIFY(menu != nullptr);
+    QCOMPARE(run.view()->currentRow(), 3);
+    menu->actions().value(0)->trigger();
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->isModal());
+    QCOMPARE(panel->shownArticles(), pmidKeys({"900002"}));
+
+    QTest::mouseClick(panel->button("reformat"), Qt::LeftButton);
+    const QString text = panel->referencesView()->toPlainText();
+    QCOMPARE(text.count('\n'), 1);
+    QVERIFY2(text.startsWith("Park, YS.") && text.contains(" Acad Med 2020;95:"), qPrintable(text));
+    QTest::mouseClick(panel->button("ok"), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
 }
 
 void TestSourceWindow::aboutNamesVersionAndLicence()
