@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 bool isAllowedInXml(char16_t c)
@@ -16,6 +18,9 @@ bool isAllowedInXml(char16_t c)
 // looked at in pairs.
 bool needsXmlCare(char16_t c)
 {
+    // Most text lies between ">" and the surrogates: one test for it.
+    if (c > u'>' && c < 0xd800)
+        return false;
     return c == u'&' || c == u'<' || c == u'>' || !isAllowedInXml(c) || QChar::isSurrogate(c);
 }
 
@@ -36,11 +41,6 @@ bool isTexSpecial(char16_t c)
     default:
         return false;
     }
-}
-
-bool isLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r';
 }
 
 // The index of the first character of `value` that `special` picks, or its
@@ -133,18 +133,20 @@ namespace ExportText {
 
 void appendXml(QString& out, QStringView value)
 {
-    const qsizetype clean = firstSpecial(value, needsXmlCare);
-    out += value.first(clean);
-    for (qsizetype i = clean; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += value.at(++i);
+    // Runs of characters written as they are go in one piece each: a
+    // hundred thousand abstracts pass through here.
+    qsizetype run = 0; // where the run not written yet begins
+    for (qsizetype i = firstSpecial(value, needsXmlCare); i < value.size(); ++i) {
+        const char16_t c = value.at(i).unicode();
+        if (!needsXmlCare(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            ++i; // a pair stays in the run
             continue;
         }
-        if (c.isSurrogate() || !isAllowedInXml(c.unicode()))
-            continue;
-        switch (c.unicode()) {
+        out += value.sliced(run, i - run);
+        run = i + 1;
+        switch (c) {
         case u'&':
             out += u"&amp;";
             break;
@@ -155,9 +157,10 @@ void appendXml(QString& out, QStringView value)
             out += u"&gt;";
             break;
         default:
-            out += c;
+            break; // not allowed in XML: left out
         }
     }
+    out += value.sliced(run);
 }
 
 QString xml(const QString& value)
@@ -172,21 +175,19 @@ QString xml(const QString& value)
 void appendTex(QString& out, QStringView value)
 {
     const qsizetype clean = firstSpecial(value, isTexSpecial);
-    out += value.first(clean);
-    if (clean == value.size())
+    if (clean == value.size()) {
+        out += value;
         return;
+    }
     const QList<bool> paired = pairedBraces(value);
+    qsizetype run = 0; // where the run not written yet begins
     for (qsizetype i = clean; i < value.size(); ++i) {
         const QChar c = value.at(i);
+        if (!isTexSpecial(c.unicode()))
+            continue;
+        out += value.sliced(run, i - run);
+        run = i + 1;
         switch (c.unicode()) {
-        case u'&':
-        case u'%':
-        case u'$':
-        case u'#':
-        case u'_':
-            out += u'\\';
-            out += c;
-            break;
         case u'~':
             out += u"\\textasciitilde{}";
             break;
@@ -202,10 +203,12 @@ void appendTex(QString& out, QStringView value)
         case u'}':
             out += paired.at(i) ? u"\\}" : u"\\textbraceright{}";
             break;
-        default:
+        default: // & % $ # _
+            out += u'\\';
             out += c;
         }
     }
+    out += value.sliced(run);
 }
 
 QString tex(const QString& value)
@@ -219,14 +222,23 @@ QString tex(const QString& value)
 
 void appendOneLine(QString& out, QStringView value)
 {
-    const qsizetype clean = firstLineBreak(value);
-    out += value.first(clean);
-    for (qsizetype i = clean; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == u'\r' && i + 1 < value.size() && value.at(i + 1) == u'\n')
-            ++i; // CR LF is one break
-        out += isLineBreak(c.unicode()) ? QChar(u' ') : c;
+    // The next line feed and carriage return at or after `run`, each found
+    // by a search of its own that never looks at a character twice.
+    qsizetype feed = value.indexOf(u'\n');
+    qsizetype ret = value.indexOf(u'\r');
+    qsizetype run = 0; // where the run not written yet begins
+    while (feed >= 0 || ret >= 0) {
+        const qsizetype i = feed < 0 ? ret : ret < 0 ? feed : std::min(feed, ret);
+        out += value.sliced(run, i - run);
+        out += u' ';
+        // CR LF is one break.
+        run = i == ret && i + 1 == feed ? i + 2 : i + 1;
+        if (feed >= 0 && feed < run)
+            feed = value.indexOf(u'\n', run);
+        if (ret >= 0 && ret < run)
+            ret = value.indexOf(u'\r', run);
     }
+    out += value.sliced(run);
 }
 
 QString oneLine(const QString& value)

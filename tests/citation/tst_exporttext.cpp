@@ -80,6 +80,8 @@ void TestExportText::tex_data()
                                  << "\\textbraceright{} and \\textbraceleft{}";
     QTest::newRow("lone among pairs") << "{a} { {b}"
                                       << "\\{a\\} \\textbraceleft{} \\{b\\}";
+    QTest::newRow("specials at both ends") << "_a~b}"
+                                           << "\\_a\\textasciitilde{}b\\textbraceright{}";
     QTest::newRow("non-ASCII stays") << "Järveläinen α"
                                      << "Järveläinen α";
 }
@@ -111,6 +113,11 @@ void TestExportText::xml_data()
     QTest::newRow("unpaired surrogate dropped") << QString(QChar(0xD800)) + u'x' << "x";
     QTest::newRow("pair kept") << QString::fromUtf8("\xF0\x9D\x9B\xBC") // 𝛼
                                << QString::fromUtf8("\xF0\x9D\x9B\xBC");
+    // Kept runs between changes, a pair right after a change, a change at
+    // either end.
+    QTest::newRow("changes among kept text")
+        << QStringView(u"<a\x01\U0001D6FC&b").toString() + QChar(0xDC00) + u"c>"
+        << QStringView(u"&lt;a\U0001D6FC&amp;bc&gt;").toString();
 }
 
 void TestExportText::xml()
@@ -174,6 +181,8 @@ void TestExportText::oneLine_data()
                                 << "a  b";
     QTest::newRow("break at the end") << "a\n"
                                       << "a ";
+    QTest::newRow("CR before CR LF, LF before CR") << "\ra\r\r\nb\n\rc"
+                                                   << " a  b  c";
 }
 
 void TestExportText::oneLine()
