@@ -5,23 +5,60 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-bool isAllowedInXml(char16_t c)
-{
-    if (c < 0x20)
-        return c == 0x09 || c == 0x0a || c == 0x0d;
-    return c != 0xfffe && c != 0xffff;
-}
-
 // Whether appendXml() writes `c` other than as itself; surrogates are
-// looked at in pairs.
+// looked at in pairs. Tested for every character of every abstract, so the
+// characters below "@" are looked up in one word.
 bool needsXmlCare(char16_t c)
 {
-    // Most text lies between ">" and the surrogates: one test for it.
-    if (c > u'>' && c < 0xd800)
+    constexpr auto bit = [](char16_t b) { return quint64(1) << b; };
+    constexpr quint64 belowAt = ((bit(0x20) - 1) & ~bit(0x09) & ~bit(0x0a) & ~bit(0x0d)) |
+                                bit(u'&') | bit(u'<') | bit(u'>');
+    if (c < 0x40)
+        return (belowAt >> c) & 1;
+    if (c < 0xd800)
         return false;
-    return c == u'&' || c == u'<' || c == u'>' || !isAllowedInXml(c) || QChar::isSurrogate(c);
+    return c < 0xe000 || c >= 0xfffe;
+}
+
+// The index of the first character at or after `from` that needsXmlCare()
+// picks, or the size of `value`. Every character of every abstract passes
+// here, so where SSE2 is at hand eight characters are tested at once for
+// anything that might need care (below a blank, "&", "<", ">", or at or
+// above U+8000, which a signed comparison takes for negative); only such a
+// group is looked at one character at a time.
+qsizetype firstXmlCare(QStringView value, qsizetype from)
+{
+    constexpr qsizetype group = 8;
+    const char16_t* text = value.utf16();
+    qsizetype i = from;
+    while (i < value.size()) {
+#ifdef __SSE2__
+        const __m128i blank = _mm_set1_epi16(0x20);
+        const __m128i amp = _mm_set1_epi16(u'&');
+        const __m128i lt = _mm_set1_epi16(u'<');
+        const __m128i gt = _mm_set1_epi16(u'>');
+        for (; i + group <= value.size(); i += group) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i suspect = _mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi16(chars, blank), _mm_cmpeq_epi16(chars, amp)),
+                _mm_or_si128(_mm_cmpeq_epi16(chars, lt), _mm_cmpeq_epi16(chars, gt)));
+            if (_mm_movemask_epi8(suspect) != 0)
+                break;
+        }
+#endif
+        // The suspect group, or the characters after the last whole group.
+        for (const qsizetype end = std::min(i + group, value.size()); i < end; ++i) {
+            if (needsXmlCare(text[i]))
+                return i;
+        }
+    }
+    return value.size();
 }
 
 bool isTexSpecial(char16_t c)
@@ -133,13 +170,10 @@ namespace ExportText {
 
 void appendXml(QString& out, QStringView value)
 {
-    // Runs of characters written as they are go in one piece each: a
-    // hundred thousand abstracts pass through here.
+    // Runs of characters written as they are go in one piece each.
     qsizetype run = 0; // where the run not written yet begins
-    for (qsizetype i = firstSpecial(value, needsXmlCare); i < value.size(); ++i) {
+    for (qsizetype i = firstXmlCare(value, 0); i < value.size(); i = firstXmlCare(value, i + 1)) {
         const char16_t c = value.at(i).unicode();
-        if (!needsXmlCare(c))
-            continue;
         if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
             ++i; // a pair stays in the run
             continue;
@@ -165,7 +199,7 @@ void appendXml(QString& out, QStringView value)
 
 QString xml(const QString& value)
 {
-    if (firstSpecial(value, needsXmlCare) == value.size())
+    if (firstXmlCare(value, 0) == value.size())
         return value;
     QString text;
     appendXml(text, value);
@@ -269,7 +303,10 @@ QString csvBare(const QString& value)
 QString asciiAlphanumeric(const QString& value)
 {
     QString text;
-    for (const QChar c : value.normalized(QString::NormalizationForm_KD)) {
+    // ASCII is its own decomposition: most keys need no normalizing.
+    const bool ascii =
+        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    for (const QChar c : ascii ? value : value.normalized(QString::NormalizationForm_KD)) {
         if (isAsciiAlphanumeric(c))
             text += c;
         else if (const char* spelling = spelledOut(c.unicode()))

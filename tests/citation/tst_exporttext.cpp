@@ -118,6 +118,12 @@ void TestExportText::xml_data()
     QTest::newRow("changes among kept text")
         << QStringView(u"<a\x01\U0001D6FC&b").toString() + QChar(0xDC00) + u"c>"
         << QStringView(u"&lt;a\U0001D6FC&amp;bc&gt;").toString();
+    // Long values are looked at in groups of characters: changes in later
+    // groups, after characters that only look suspect (a tab, CJK).
+    QTest::newRow("changes in a long value")
+        << QStringView(u"Gene expression\tin 王 cells & tissues, p<0.05\x02 at last>").toString()
+        << QStringView(u"Gene expression\tin 王 cells &amp; tissues, p&lt;0.05 at last&gt;")
+               .toString();
 }
 
 void TestExportText::xml()
