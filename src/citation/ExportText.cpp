@@ -156,6 +156,16 @@ QList<bool> pairedBraces(QStringView value)
 // The first line break of `value`, or its size.
 qsizetype firstLineBreak(QStringView value)
 {
+    // Most fields are short: looked at directly, they cost less than a call
+    // to a search.
+    constexpr qsizetype shortValue = 32;
+    if (value.size() <= shortValue) {
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value.at(i) == u'\n' || value.at(i) == u'\r')
+                return i;
+        }
+        return value.size();
+    }
     // Two searches for one character each: QStringView's are vectorised,
     // a loop testing both characters is not.
     const qsizetype feed = value.indexOf(u'\n');
@@ -256,6 +266,10 @@ QString tex(const QString& value)
 
 void appendOneLine(QString& out, QStringView value)
 {
+    if (firstLineBreak(value) == value.size()) {
+        out += value;
+        return;
+    }
     // The next line feed and carriage return at or after `run`, each found
     // by a search of its own that never looks at a character twice.
     qsizetype feed = value.indexOf(u'\n');

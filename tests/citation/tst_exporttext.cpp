@@ -189,6 +189,8 @@ void TestExportText::oneLine_data()
                                       << "a ";
     QTest::newRow("CR before CR LF, LF before CR") << "\ra\r\r\nb\n\rc"
                                                    << " a  b  c";
+    QTest::newRow("long value") << "A long abstract line that goes on\r\nand on\nand on\r"
+                                << "A long abstract line that goes on and on and on ";
 }
 
 void TestExportText::oneLine()
@@ -273,6 +275,17 @@ void TestExportText::pageRange_data()
     QTest::newRow("not one range") << "iii-xii, 1-20"
                                    << "iii-xii, 1-20"
                                    << "";
+    QTest::newRow("letters after, blanks around") << " 12a-3b "
+                                                  << "12a"
+                                                  << "13b";
+    QTest::newRow("no digits on one side") << "A-12"
+                                           << "A-12"
+                                           << "";
+    QTest::newRow("two hyphens") << "1-2-3"
+                                 << "1-2-3"
+                                 << "";
+    QTest::newRow("digits outside ASCII")
+        << QStringView(u"١٢-٣").toString() << QStringView(u"١٢-٣").toString() << "";
     QTest::newRow("empty") << ""
                            << ""
                            << "";
