@@ -3,6 +3,8 @@
 #include "pubmed/ArticleDoi.h"
 #include "store/accessDB.h"
 
+#include <algorithm>
+
 namespace CitationSource {
 
 QString doi(const ArticleKey& key, const QString& cacheDir)
@@ -36,41 +38,50 @@ QList<CitationRecord> records(const QList<ArticleRecord>& articles, accessDB& st
     return citations;
 }
 
-DoiPrefetch::DoiPrefetch(const QList<ArticleKey>& keys, const QString& cacheDir)
-    : cacheDir(cacheDir)
+DoiPrefetch::DoiPrefetch(QList<ArticleKey> keys, const QString& cacheDir)
+    : keys(std::move(keys)), cacheDir(cacheDir), dois(this->keys.size())
 {
-    // Each thread reads its share of the files.
-    const qsizetype share = (keys.size() + readerThreads - 1) / readerThreads;
-    for (qsizetype first = 0; first < keys.size(); first += share) {
-        readings.push_back(
-            std::async(std::launch::async, [part = keys.mid(first, share), cacheDir] {
-                ArticleDoi::FolderReader folder(cacheDir);
-                QHash<QString, QString> found;
-                found.reserve(part.size());
-                for (const ArticleKey& key : part) {
-                    if (key.type != u"pmid" || key.ID.isEmpty())
-                        continue;
-                    const QString doi = folder.doiOfArticleFile(key.ID);
-                    found.insert(key.ID, doi.isNull() ? QStringLiteral("") : doi);
-                }
-                return found;
-            }));
+    // Each thread reads its share of the files into its share of the list,
+    // which is never resized while they run.
+    QString* const slots = dois.data();
+    const qsizetype share = (this->keys.size() + readerThreads - 1) / readerThreads;
+    for (qsizetype first = 0; first < this->keys.size(); first += share) {
+        const qsizetype end = std::min(first + share, this->keys.size());
+        readers.emplace_back([this, slots, first, end] {
+            ArticleDoi::FolderReader folder(this->cacheDir);
+            for (qsizetype i = first; i < end; ++i) {
+                const ArticleKey& key = this->keys.at(i);
+                const QString doi = key.type == u"pmid" && !key.ID.isEmpty()
+                                        ? folder.doiOfArticleFile(key.ID)
+                                        : QString();
+                slots[i] = doi.isNull() ? QStringLiteral("") : doi;
+            }
+        });
     }
+    positions.reserve(this->keys.size());
+    for (qsizetype i = this->keys.size() - 1; i >= 0; --i)
+        positions.insert(this->keys.at(i), i); // the first of a repeated key
 }
 
-DoiPrefetch::~DoiPrefetch() = default; // waits for the thread
+DoiPrefetch::~DoiPrefetch()
+{
+    waitForReaders();
+}
+
+void DoiPrefetch::waitForReaders()
+{
+    for (std::thread& reader : readers)
+        reader.join();
+    readers.clear();
+}
 
 QString DoiPrefetch::doi(const ArticleKey& key)
 {
-    if (!done) {
-        for (std::future<QHash<QString, QString>>& reading : readings)
-            dois.insert(reading.get());
-        done = true;
-    }
+    waitForReaders();
     if (key.type != u"pmid")
         return QStringLiteral("");
-    const auto found = dois.constFind(key.ID);
-    return found != dois.cend() ? *found : CitationSource::doi(key, cacheDir);
+    const auto found = positions.constFind(key);
+    return found != positions.cend() ? dois.at(*found) : CitationSource::doi(key, cacheDir);
 }
 
 } // namespace CitationSource

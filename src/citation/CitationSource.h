@@ -8,7 +8,7 @@
 #include <QList>
 #include <QString>
 
-#include <future>
+#include <thread>
 #include <vector>
 
 class accessDB;
@@ -33,7 +33,7 @@ QString doi(const ArticleKey& key, const QString& cacheDir);
 class DoiPrefetch
 {
 public:
-    DoiPrefetch(const QList<ArticleKey>& keys, const QString& cacheDir);
+    DoiPrefetch(QList<ArticleKey> keys, const QString& cacheDir);
     ~DoiPrefetch();
     DoiPrefetch(const DoiPrefetch&) = delete;
     DoiPrefetch& operator=(const DoiPrefetch&) = delete;
@@ -47,10 +47,15 @@ private:
     // which a second thread halves on a machine of two cores or more.
     static constexpr qsizetype readerThreads = 2;
 
+    void waitForReaders();
+
+    const QList<ArticleKey> keys;
     QString cacheDir;
-    std::vector<std::future<QHash<QString, QString>>> readings; // PubMed ID -> DOI
-    QHash<QString, QString> dois;
-    bool done = false;
+    // The DOI of keys[i] at i: each thread fills a share of its own, so
+    // nothing is merged or looked up by text afterwards.
+    QStringList dois;
+    QHash<ArticleKey, qsizetype> positions; // of each key, made while the threads read
+    std::vector<std::thread> readers;
 };
 
 } // namespace CitationSource

@@ -3,20 +3,62 @@
 #include <QList>
 #include <QStringEncoder>
 
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-bool isAllowedInXml(char16_t c)
-{
-    if (c < 0x20)
-        return c == 0x09 || c == 0x0a || c == 0x0d;
-    return c != 0xfffe && c != 0xffff;
-}
-
 // Whether appendXml() writes `c` other than as itself; surrogates are
-// looked at in pairs.
+// looked at in pairs. Tested for every character of every abstract, so the
+// characters below "@" are looked up in one word.
 bool needsXmlCare(char16_t c)
 {
-    return c == u'&' || c == u'<' || c == u'>' || !isAllowedInXml(c) || QChar::isSurrogate(c);
+    constexpr auto bit = [](char16_t b) { return quint64(1) << b; };
+    constexpr quint64 belowAt = ((bit(0x20) - 1) & ~bit(0x09) & ~bit(0x0a) & ~bit(0x0d)) |
+                                bit(u'&') | bit(u'<') | bit(u'>');
+    if (c < 0x40)
+        return (belowAt >> c) & 1;
+    if (c < 0xd800)
+        return false;
+    return c < 0xe000 || c >= 0xfffe;
+}
+
+// The index of the first character at or after `from` that needsXmlCare()
+// picks, or the size of `value`. Every character of every abstract passes
+// here, so where SSE2 is at hand eight characters are tested at once for
+// anything that might need care (below a blank, "&", "<", ">", or at or
+// above U+8000, which a signed comparison takes for negative); only such a
+// group is looked at one character at a time.
+qsizetype firstXmlCare(QStringView value, qsizetype from)
+{
+    constexpr qsizetype group = 8;
+    const char16_t* text = value.utf16();
+    qsizetype i = from;
+    while (i < value.size()) {
+#ifdef __SSE2__
+        const __m128i blank = _mm_set1_epi16(0x20);
+        const __m128i amp = _mm_set1_epi16(u'&');
+        const __m128i lt = _mm_set1_epi16(u'<');
+        const __m128i gt = _mm_set1_epi16(u'>');
+        for (; i + group <= value.size(); i += group) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            const __m128i suspect = _mm_or_si128(
+                _mm_or_si128(_mm_cmplt_epi16(chars, blank), _mm_cmpeq_epi16(chars, amp)),
+                _mm_or_si128(_mm_cmpeq_epi16(chars, lt), _mm_cmpeq_epi16(chars, gt)));
+            if (_mm_movemask_epi8(suspect) != 0)
+                break;
+        }
+#endif
+        // The suspect group, or the characters after the last whole group.
+        for (const qsizetype end = std::min(i + group, value.size()); i < end; ++i) {
+            if (needsXmlCare(text[i]))
+                return i;
+        }
+    }
+    return value.size();
 }
 
 bool isTexSpecial(char16_t c)
@@ -36,11 +78,6 @@ bool isTexSpecial(char16_t c)
     default:
         return false;
     }
-}
-
-bool isLineBreak(char16_t c)
-{
-    return c == u'\n' || c == u'\r';
 }
 
 // The index of the first character of `value` that `special` picks, or its
@@ -119,6 +156,16 @@ QList<bool> pairedBraces(QStringView value)
 // The first line break of `value`, or its size.
 qsizetype firstLineBreak(QStringView value)
 {
+    // Most fields are short: looked at directly, they cost less than a call
+    // to a search.
+    constexpr qsizetype shortValue = 32;
+    if (value.size() <= shortValue) {
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            if (value.at(i) == u'\n' || value.at(i) == u'\r')
+                return i;
+        }
+        return value.size();
+    }
     // Two searches for one character each: QStringView's are vectorised,
     // a loop testing both characters is not.
     const qsizetype feed = value.indexOf(u'\n');
@@ -133,18 +180,17 @@ namespace ExportText {
 
 void appendXml(QString& out, QStringView value)
 {
-    const qsizetype clean = firstSpecial(value, needsXmlCare);
-    out += value.first(clean);
-    for (qsizetype i = clean; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += value.at(++i);
+    // Runs of characters written as they are go in one piece each.
+    qsizetype run = 0; // where the run not written yet begins
+    for (qsizetype i = firstXmlCare(value, 0); i < value.size(); i = firstXmlCare(value, i + 1)) {
+        const char16_t c = value.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < value.size() && value.at(i + 1).isLowSurrogate()) {
+            ++i; // a pair stays in the run
             continue;
         }
-        if (c.isSurrogate() || !isAllowedInXml(c.unicode()))
-            continue;
-        switch (c.unicode()) {
+        out += value.sliced(run, i - run);
+        run = i + 1;
+        switch (c) {
         case u'&':
             out += u"&amp;";
             break;
@@ -155,14 +201,15 @@ void appendXml(QString& out, QStringView value)
             out += u"&gt;";
             break;
         default:
-            out += c;
+            break; // not allowed in XML: left out
         }
     }
+    out += value.sliced(run);
 }
 
 QString xml(const QString& value)
 {
-    if (firstSpecial(value, needsXmlCare) == value.size())
+    if (firstXmlCare(value, 0) == value.size())
         return value;
     QString text;
     appendXml(text, value);
@@ -172,21 +219,19 @@ QString xml(const QString& value)
 void appendTex(QString& out, QStringView value)
 {
     const qsizetype clean = firstSpecial(value, isTexSpecial);
-    out += value.first(clean);
-    if (clean == value.size())
+    if (clean == value.size()) {
+        out += value;
         return;
+    }
     const QList<bool> paired = pairedBraces(value);
+    qsizetype run = 0; // where the run not written yet begins
     for (qsizetype i = clean; i < value.size(); ++i) {
         const QChar c = value.at(i);
+        if (!isTexSpecial(c.unicode()))
+            continue;
+        out += value.sliced(run, i - run);
+        run = i + 1;
         switch (c.unicode()) {
-        case u'&':
-        case u'%':
-        case u'$':
-        case u'#':
-        case u'_':
-            out += u'\\';
-            out += c;
-            break;
         case u'~':
             out += u"\\textasciitilde{}";
             break;
@@ -202,10 +247,12 @@ void appendTex(QString& out, QStringView value)
         case u'}':
             out += paired.at(i) ? u"\\}" : u"\\textbraceright{}";
             break;
-        default:
+        default: // & % $ # _
+            out += u'\\';
             out += c;
         }
     }
+    out += value.sliced(run);
 }
 
 QString tex(const QString& value)
@@ -219,14 +266,27 @@ QString tex(const QString& value)
 
 void appendOneLine(QString& out, QStringView value)
 {
-    const qsizetype clean = firstLineBreak(value);
-    out += value.first(clean);
-    for (qsizetype i = clean; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == u'\r' && i + 1 < value.size() && value.at(i + 1) == u'\n')
-            ++i; // CR LF is one break
-        out += isLineBreak(c.unicode()) ? QChar(u' ') : c;
+    if (firstLineBreak(value) == value.size()) {
+        out += value;
+        return;
     }
+    // The next line feed and carriage return at or after `run`, each found
+    // by a search of its own that never looks at a character twice.
+    qsizetype feed = value.indexOf(u'\n');
+    qsizetype ret = value.indexOf(u'\r');
+    qsizetype run = 0; // where the run not written yet begins
+    while (feed >= 0 || ret >= 0) {
+        const qsizetype i = feed < 0 ? ret : ret < 0 ? feed : std::min(feed, ret);
+        out += value.sliced(run, i - run);
+        out += u' ';
+        // CR LF is one break.
+        run = i == ret && i + 1 == feed ? i + 2 : i + 1;
+        if (feed >= 0 && feed < run)
+            feed = value.indexOf(u'\n', run);
+        if (ret >= 0 && ret < run)
+            ret = value.indexOf(u'\r', run);
+    }
+    out += value.sliced(run);
 }
 
 QString oneLine(const QString& value)
@@ -257,7 +317,10 @@ QString csvBare(const QString& value)
 QString asciiAlphanumeric(const QString& value)
 {
     QString text;
-    for (const QChar c : value.normalized(QString::NormalizationForm_KD)) {
+    // ASCII is its own decomposition: most keys need no normalizing.
+    const bool ascii =
+        std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    for (const QChar c : ascii ? value : value.normalized(QString::NormalizationForm_KD)) {
         if (isAsciiAlphanumeric(c))
             text += c;
         else if (const char* spelling = spelledOut(c.unicode()))

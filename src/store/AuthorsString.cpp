@@ -3,7 +3,7 @@
 
 namespace {
 
-const QString separator = QStringLiteral(", ");
+constexpr qsizetype separatorSize = 2; // ", "
 
 bool isAlphanumeric(char32_t c)
 {
@@ -25,10 +25,11 @@ bool isAlphanumeric(char32_t c)
     }
 }
 
-// Index of the first letter, mark or digit of `text`, or -1.
-qsizetype firstAlphanumeric(const QString& text)
+// Index of the first letter, mark or digit of `text` in [from, end), or -1.
+// A surrogate pair that begins before `end` counts whole.
+qsizetype firstAlphanumeric(const QString& text, qsizetype from, qsizetype end)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = from; i < end; ++i) {
         char32_t c = text.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
@@ -40,14 +41,26 @@ qsizetype firstAlphanumeric(const QString& text)
     return -1;
 }
 
-// The text from the first alphanumeric character up to `end`; empty when
-// there is none before `end`.
-QString fromFirstAlphanumeric(const QString& text, qsizetype end)
+// The first ", " of `text` at or after `from`, or -1: found by its comma,
+// which a search for one character finds fastest.
+qsizetype findSeparator(QStringView text, qsizetype from)
 {
-    const qsizetype start = firstAlphanumeric(text);
-    if (start < 0 || start >= end)
-        return QString();
-    return text.mid(start, end - start);
+    for (qsizetype at = text.indexOf(QChar(u','), from); at >= 0;
+         at = text.indexOf(QChar(u','), at + 1)) {
+        if (at + 1 < text.size() && text.at(at + 1) == u' ')
+            return at;
+    }
+    return -1;
+}
+
+// The text of [from, end) from its first alphanumeric character on; empty
+// when it holds none.
+QStringView fromFirstAlphanumeric(const QString& text, qsizetype from, qsizetype end)
+{
+    const qsizetype start = firstAlphanumeric(text, from, end);
+    if (start < 0)
+        return {};
+    return QStringView(text).sliced(start, end - start);
 }
 
 } // namespace
@@ -57,24 +70,30 @@ QString fromFirstAlphanumeric(const QString& text, qsizetype end)
 // are dropped.
 QStringList accessDB::authorsArrayFromAuthorsString(const QString& authors)
 {
+    // Read in place, from `rest` on, each entry made in one piece: exports
+    // split every article's authors.
+    const QStringView text(authors);
     QStringList entries;
-    QString rest = authors;
+    qsizetype rest = 0;
     bool more = true;
     while (more) {
-        QString entry;
-        const qsizetype first = rest.indexOf(separator);
+        QStringView lastName, initials;
+        const qsizetype first = findSeparator(text, rest);
         if (first >= 0) {
-            const qsizetype end = first + separator.size();
-            entry += fromFirstAlphanumeric(rest, end);
-            rest.remove(0, end);
+            const qsizetype end = first + separatorSize;
+            lastName = fromFirstAlphanumeric(authors, rest, end);
+            rest = end;
         }
-        const qsizetype second = rest.indexOf(separator);
+        const qsizetype second = findSeparator(text, rest);
         if (second >= 0) {
-            entry += fromFirstAlphanumeric(rest, second);
-            rest.remove(0, second + separator.size());
+            initials = fromFirstAlphanumeric(authors, rest, second);
+            rest = second + separatorSize;
         } else {
-            entry += rest;
+            initials = text.sliced(rest);
         }
+        QString entry;
+        entry.reserve(lastName.size() + initials.size());
+        entry.append(lastName).append(initials);
         entries.append(entry);
         more = first >= 0 && second >= 0;
     }

@@ -80,6 +80,8 @@ void TestExportText::tex_data()
                                  << "\\textbraceright{} and \\textbraceleft{}";
     QTest::newRow("lone among pairs") << "{a} { {b}"
                                       << "\\{a\\} \\textbraceleft{} \\{b\\}";
+    QTest::newRow("specials at both ends") << "_a~b}"
+                                           << "\\_a\\textasciitilde{}b\\textbraceright{}";
     QTest::newRow("non-ASCII stays") << "Järveläinen α"
                                      << "Järveläinen α";
 }
@@ -111,6 +113,17 @@ void TestExportText::xml_data()
     QTest::newRow("unpaired surrogate dropped") << QString(QChar(0xD800)) + u'x' << "x";
     QTest::newRow("pair kept") << QString::fromUtf8("\xF0\x9D\x9B\xBC") // 𝛼
                                << QString::fromUtf8("\xF0\x9D\x9B\xBC");
+    // Kept runs between changes, a pair right after a change, a change at
+    // either end.
+    QTest::newRow("changes among kept text")
+        << QStringView(u"<a\x01\U0001D6FC&b").toString() + QChar(0xDC00) + u"c>"
+        << QStringView(u"&lt;a\U0001D6FC&amp;bc&gt;").toString();
+    // Long values are looked at in groups of characters: changes in later
+    // groups, after characters that only look suspect (a tab, CJK).
+    QTest::newRow("changes in a long value")
+        << QStringView(u"Gene expression\tin 王 cells & tissues, p<0.05\x02 at last>").toString()
+        << QStringView(u"Gene expression\tin 王 cells &amp; tissues, p&lt;0.05 at last&gt;")
+               .toString();
 }
 
 void TestExportText::xml()
@@ -174,6 +187,10 @@ void TestExportText::oneLine_data()
                                 << "a  b";
     QTest::newRow("break at the end") << "a\n"
                                       << "a ";
+    QTest::newRow("CR before CR LF, LF before CR") << "\ra\r\r\nb\n\rc"
+                                                   << " a  b  c";
+    QTest::newRow("long value") << "A long abstract line that goes on\r\nand on\nand on\r"
+                                << "A long abstract line that goes on and on and on ";
 }
 
 void TestExportText::oneLine()
@@ -258,6 +275,17 @@ void TestExportText::pageRange_data()
     QTest::newRow("not one range") << "iii-xii, 1-20"
                                    << "iii-xii, 1-20"
                                    << "";
+    QTest::newRow("letters after, blanks around") << " 12a-3b "
+                                                  << "12a"
+                                                  << "13b";
+    QTest::newRow("no digits on one side") << "A-12"
+                                           << "A-12"
+                                           << "";
+    QTest::newRow("two hyphens") << "1-2-3"
+                                 << "1-2-3"
+                                 << "";
+    QTest::newRow("digits outside ASCII")
+        << QStringView(u"١٢-٣").toString() << QStringView(u"١٢-٣").toString() << "";
     QTest::newRow("empty") << ""
                            << ""
                            << "";
