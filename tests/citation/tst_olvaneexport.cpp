@@ -3,6 +3,7 @@
 // the library as it was, and it says clearly what it cannot do.
 
 #include "CitationTestRecords.h"
+#include "FolderState.h"
 #include "TempHome.h"
 #include "citation/ExportWriter.h"
 #include "library/FavoriteFile.h"
@@ -10,9 +11,7 @@
 #include "pubmed/PubMedXML.h"
 #include "store/accessDB.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -27,19 +26,6 @@ struct Run
     QByteArray out;
     QString err;
 };
-
-QMap<QString, QByteArray> folderState(const QString& folder)
-{
-    QMap<QString, QByteArray> state;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            state.insert(file.fileName(),
-                         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return state;
-}
 
 QByteArray fileBytes(const QString& path)
 {

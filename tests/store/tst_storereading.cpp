@@ -1,31 +1,15 @@
 // The store opened for reading only, as a program beside a running Olvane
 // opens it, and the abstracts of many articles at once.
 
+#include "FolderState.h"
 #include "StoreTestSupport.h"
 #include "TempHome.h"
 #include "store/accessDB.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
 namespace {
-
-// Every file of the folder with a digest of its bytes: whatever a reader
-// changes, creates or leaves behind shows.
-QMap<QString, QByteArray> folderState(const QString& folder)
-{
-    QMap<QString, QByteArray> state;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
-            state.insert(file.fileName(),
-                         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return state;
-}
 
 UserArticleEntry withAbstract(int n, const QString& type, const QString& id,
                               const QString& abstract)
