@@ -425,9 +425,10 @@ void ArticleController::openFile()
 
 QString ArticleController::pdfToOpen(const ArticleRecord& record)
 {
-    // The stored path first: two user PDFs of one name share a single name
-    // in the paper folder, and a PDF the import could not copy was stored
-    // with the user's own path.
+    // The stored path first: it names the copy the import made (a user PDF
+    // may carry a number after its name), or the user's own file where no
+    // copy was made. The paper folder is asked only when that file is gone,
+    // for instance after the folder moved.
     if (!Settings::copyPDFtoFolder.read() || QFileInfo::exists(record.filepath))
         return record.filepath;
     const QString folder = Settings::paperFolder.read();

@@ -394,8 +394,8 @@ void ArticleControllerTest::openFile_data()
     QTest::newRow("copy missing, own file there")
         << "User"
         << "own/a.pdf" << true << "own/a.pdf" << false << true << false;
-    // Regression: with a copy of the same name in the paper folder, the
-    // folder's file was opened, which may belong to another article.
+    // Regression: with a file of the same name in the paper folder, that
+    // file was opened instead of the one the article names.
     QTest::newRow("copy there too, own file there")
         << "User"
         << "own/a.pdf" << true << "own/a.pdf" << false << true << true;
