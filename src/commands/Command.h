@@ -5,6 +5,7 @@
 enum class Command {
     // File
     NewFavorite,
+    NewArticle, // a user article entered by hand
     ImportNewArticles,
     ImportFromFolder,
     RebuildView,

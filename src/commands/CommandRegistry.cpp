@@ -26,13 +26,15 @@ using M = MenuBarMenu;
 // Ctrl+A selects all, and no other command takes them (nor Ctrl+Shift+A,
 // which deselects). The article keys Ctrl+I, Ctrl+O, Ctrl+P, Ctrl+J and
 // Ctrl+D work from anywhere in the window; the imports therefore take
-// Ctrl+Shift+I and Ctrl+Shift+O. F9 shows the abstract, as it shows the side
+// Ctrl+Shift+I and Ctrl+Shift+O, and a new article, beside a new list
+// (Ctrl+N), Ctrl+Shift+N. F9 shows the abstract, as it shows the side
 // pane in the desktop's document viewers and file managers. The article
 // table's single letters (r, i, q, u), Return and Delete are the table's own
 // keys, not commands' keys.
 // clang-format off
 const Row rows[] = {
     {Command::NewFavorite,          "newFavorite",          "&New Favorite List",                   "Ctrl+N",       S::Window,     M::File,    false},
+    {Command::NewArticle,           "newArticle",           "New &Article...",                      "Ctrl+Shift+N", S::Window,     M::File,    false},
     {Command::ImportNewArticles,    "importNewArticles",    "&Import New Articles in Paper Folder", "Ctrl+Shift+I", S::Window,     M::File,    true},
     {Command::ImportFromFolder,     "importFromFolder",     "Import Articles from &Folder...",      "Ctrl+Shift+O", S::Window,     M::File,    false},
     {Command::RebuildView,          "rebuildView",          "&Rebuild Author/Journal View",         "",             S::Window,     M::File,    true},

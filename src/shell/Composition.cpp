@@ -7,6 +7,7 @@
 #include "commands/CommandRegistry.h"
 #include "window/ArticleController.h"
 #include "window/FavoriteInfoController.h"
+#include "window/InfoController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
 
@@ -91,6 +92,16 @@ void addFavoriteInfoPanel(SourceController& delegate, MainWindow& window)
                      });
 }
 
+// The article information panel, made once and kept with the window: Open
+// Info (menu, context menu, Return in the table) and File › New Article…
+void addInfoPanel(SourceController& delegate, MainWindow& window)
+{
+    auto* panel = new InfoController(&window);
+    panel->setLibrary(delegate.library());
+    panel->setArticleController(delegate.articleController());
+    panel->setCommands(&window.commands());
+}
+
 } // namespace
 
 void composeMainWindow(SourceController& delegate, MainWindow& window)
@@ -111,6 +122,7 @@ void composeMainWindow(SourceController& delegate, MainWindow& window)
     delegate.setSourceListModel(std::move(sources));
 
     addFavoriteInfoPanel(delegate, window);
+    addInfoPanel(delegate, window);
 
     delegate.awakeFromNib(&window);
     connectSourceList(delegate, window, model);

@@ -1,7 +1,8 @@
 // Starts the program over a generated library of 200 articles and saves
 // pictures of the main window for a person to look at: the library, the
-// author browser with a selection and the abstract drawer open, and a
-// favorites list; and a sheet of the icons. The images land in
+// author browser with a selection and the abstract drawer open, a
+// favorites list, every tab of the information panel and its hand entry;
+// and a sheet of the icons. The images land in
 // <build>/screenshots/.
 
 #include "ScriptedPanels.h"
@@ -21,6 +22,7 @@
 #include "window/AuthorJournalBrowser.h"
 #include "window/Icons.h"
 #include "window/IndexBrowser.h"
+#include "window/InfoController.h"
 #include "window/SourceTableView.h"
 
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -137,6 +140,25 @@ void TestScreenshots::windowOverAGeneratedLibrary()
     QVERIFY(articles->isCollapsed());
     QCOMPARE(model->rowCount(), controller.favorite()->aFavoriteAtIndex(0)->list.size());
     save(window, QStringLiteral("favorites"));
+
+    // The information panel: every tab for the selected article, then the
+    // hand entry of a new one.
+    articles->articleView()->selectRow(0);
+    window.command(Command::OpenInfo)->trigger();
+    auto* info = window.findChild<InfoController*>();
+    QVERIFY(info && info->isVisible());
+    for (int tab = 0; tab < info->tabs()->count(); ++tab) {
+        info->tabs()->setCurrentIndex(tab);
+        save(*info, QStringLiteral("info-article-tab%1").arg(tab + 1));
+    }
+    info->tabs()->setCurrentIndex(0);
+    info->editable(true);
+    save(*info, QStringLiteral("info-article-editing"));
+    info->cancelAction();
+    window.command(Command::NewArticle)->trigger();
+    QVERIFY(info->isVisible() && info->isUserImport());
+    save(*info, QStringLiteral("info-new-article"));
+    info->cancelAction();
 
     QCOMPARE(panels->alerts.size(), 0);
     controller.applicationWillTerminate();

@@ -589,7 +589,8 @@ void TestSourceWindow::menuBar()
     }
     QCOMPARE(menus,
              (QStringList{
-                 "&File: &New Favorite List | - | &Import New Articles in Paper Folder | "
+                 "&File: &New Favorite List | New &Article... | - | "
+                 "&Import New Articles in Paper Folder | "
                  "Import Articles from &Folder... | - | &Rebuild Author/Journal View | - | "
                  "&Export | - | &Quit",
                  "&Export: &CSV... | EndNote &XML... | EndNote &Tagged Text... | &BibTeX... | "
@@ -628,6 +629,7 @@ void TestSourceWindow::commandKeys_data()
     QTest::newRow("Ctrl+Shift+O: import a folder")
         << "importFromFolder" << ctrlShift(Qt::Key_O) << "articles" << 1;
     QTest::newRow("Ctrl+N") << "newFavorite" << ctrl(Qt::Key_N) << "sources" << 1;
+    QTest::newRow("Ctrl+Shift+N") << "newArticle" << ctrlShift(Qt::Key_N) << "articles" << 1;
     QTest::newRow("Ctrl+Shift+R") << "showRecentlyImported" << ctrlShift(Qt::Key_R) << "articles"
                                   << 1;
     QTest::newRow("F9") << "showAbstract" << QKeyCombination(Qt::Key_F9) << "articles" << 1;
