@@ -19,6 +19,7 @@ enum class Command {
     // Edit
     Copy,
     SelectAll,
+    Preferences,
     // View
     ShowRecentlyImported,
     ShowAbstract,
