@@ -23,7 +23,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void aFailedMoveChangesNothing();
     void aMoveOntoAFullDiskChangesNothing();
     void aCancelledMoveChangesNothing();
+    void aFileWrittenDuringTheMoveIsNotLost();
     void theRunningLibraryFollowsItsFolder();
 
 private:
@@ -544,6 +547,50 @@ void TestPreferences::aCancelledMoveChangesNothing()
     QCOMPARE(settingsFile(), settingsBefore);
     QCOMPARE(folderState(papers), papersBefore);
     QVERIFY(!QFileInfo::exists(target));
+}
+
+// The program writes to a file while it is being moved (as the article
+// store may): whether the move then fails or takes the new bytes along,
+// the folder the settings name holds them, and no second copy is left.
+void TestPreferences::aFileWrittenDuringTheMoveIsNotLost()
+{
+    writeLibrary(24, 1 << 20);
+    const QString target = home->path() + "/Written";
+    openPanel();
+    enter(panel->tabView(), field("paperFolder"), target);
+    QSignalSpy ended(panel.get(), &PreferenceController::moveEnded);
+    bool written = false;
+    connect(panel.get(), &PreferenceController::moveProgress, this, [&] {
+        if (std::exchange(written, true))
+            return;
+        QDirIterator pdfs(papers, {"*.pdf"});
+        while (pdfs.hasNext()) {
+            QFile file(pdfs.next());
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write("appended"), 8);
+        }
+    });
+    const auto expectedAfter = [this] {
+        auto state = relativeState(papers);
+        for (auto it = state.begin(); it != state.end(); ++it) {
+            QFile file(papers + u'/' + it.key());
+            if (it.key().endsWith(".pdf") && !it.key().contains('/') &&
+                file.open(QIODevice::ReadOnly))
+                it.value() = QCryptographicHash::hash(QByteArray(file.readAll() + "appended"),
+                                                      QCryptographicHash::Sha256);
+        }
+        return state;
+    }();
+    clickOK();
+    QVERIFY(ended.wait(20000));
+    QVERIFY(written);
+
+    const QString inUse = Settings::paperFolder.read();
+    const QString other = inUse == papers ? target : papers;
+    QCOMPARE(relativeState(inUse), expectedAfter);
+    QVERIFY(!QFileInfo::exists(other));
+    if (inUse == papers)
+        QCOMPARE((**panels).alerts.size(), 1);
 }
 
 // In the whole program: the desktop's preferences key opens the panel, and
