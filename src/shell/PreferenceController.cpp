@@ -118,6 +118,12 @@ void PreferenceController::accept()
 {
     if (isMoving())
         return;
+    for (const QString& folder : {library->preferenceFolder(), library->paperFolder()}) {
+        if (!QDir::isAbsolutePath(folder)) {
+            tellMoveFailed({folder, tr("a folder is given by its full path, beginning with /")});
+            return;
+        }
+    }
     const UserDefaults& defaults = UserDefaults::standard();
     const QString preferenceDir = LibraryFolders::preferenceDir(defaults);
     const QString paperFolder = Settings::paperFolder.read(defaults);

@@ -448,9 +448,10 @@ void TestPreferences::folderMoves()
 // the settings, the old folder and anything already at the target stay.
 void TestPreferences::aFailedMoveChangesNothing_data()
 {
-    QTest::addColumn<QString>("target");  // below the home folder
+    QTest::addColumn<QString>("target");  // below home; after "@" as typed
     QTest::addColumn<QString>("blocker"); // a file written first, below home
     QTest::addColumn<QString>("reason");
+    QTest::newRow("not a full path") << "@relative/papers" << QString() << "by its full path";
     QTest::newRow("into itself") << "/Documents/Olvane/Olvane paper/inner" << QString()
                                  << "inside the folder being moved";
     QTest::newRow("a file in the way") << "/plain file/papers"
@@ -473,14 +474,15 @@ void TestPreferences::aFailedMoveChangesNothing()
     const QByteArray settingsBefore = settingsFile();
 
     openPanel();
-    enter(panel->tabView(), field("paperFolder"), QString(home->path() + target));
+    const QString typed = target.startsWith('@') ? target.mid(1) : home->path() + target;
+    enter(panel->tabView(), field("paperFolder"), typed);
     UpdateViewCount updates;
     clickOK();
     QTRY_COMPARE((**panels).alerts.size(), 1);
     QTRY_VERIFY(!panel->isMoving());
     const Alert alert = (**panels).alerts.first();
     QCOMPARE(alert.style, Alert::Style::Critical);
-    QVERIFY2(alert.informativeText.contains(home->path()) && alert.informativeText.contains(reason),
+    QVERIFY2(alert.informativeText.contains(typed) && alert.informativeText.contains(reason),
              qPrintable(alert.informativeText));
     QVERIFY(panel->isVisible()); // the user may choose another folder
     QCOMPARE(updates.posted, 0);
