@@ -20,6 +20,7 @@ enum class Command {
     // Edit
     Copy,
     SelectAll,
+    Preferences,
     // View
     ShowRecentlyImported,
     ShowAbstract,

@@ -12,7 +12,7 @@ struct Row
     Command command;
     const char* name; // the action's object name
     const char* text; // translated in the registry's context
-    const char* key; // in QKeySequence's portable text; empty: none
+    const char* key;  // in QKeySequence's portable text; empty: none
     CommandScope scope;
     MenuBarMenu menu;
     bool separatorBefore; // in the menu bar's menu
@@ -27,7 +27,8 @@ using M = MenuBarMenu;
 // which deselects). The article keys Ctrl+I, Ctrl+O, Ctrl+P, Ctrl+J and
 // Ctrl+D work from anywhere in the window; the imports therefore take
 // Ctrl+Shift+I and Ctrl+Shift+O, and a new article, beside a new list
-// (Ctrl+N), Ctrl+Shift+N. F9 shows the abstract, as it shows the side
+// (Ctrl+N), Ctrl+Shift+N. Preferences take the desktop's key or Ctrl+,.
+// F9 shows the abstract, as it shows the side
 // pane in the desktop's document viewers and file managers. The article
 // table's single letters (r, i, q, u), Return and Delete are the table's own
 // keys, not commands' keys.
@@ -48,7 +49,8 @@ const Row rows[] = {
 
     {Command::Copy,                 "copy",                 "&Copy",                                "Ctrl+C",       S::Window,     M::Edit,    false},
     {Command::SelectAll,            "selectAll",            "Select &All",                          "Ctrl+A",       S::Window,     M::Edit,    false},
-    // "Preferences..." joins the Edit menu here, after a separator.
+    // The key is the desktop's own, set below.
+    {Command::Preferences,          "preferences",          "&Preferences...",                      "",             S::Window,     M::Edit,    true,  QAction::PreferencesRole},
 
     {Command::ShowRecentlyImported, "showRecentlyImported", "Show &Recently Imported",              "Ctrl+Shift+R", S::Window,     M::View,    false},
     {Command::ShowAbstract,         "showAbstract",         "Show &Abstract",                       "F9",           S::Window,     M::View,    false},
@@ -90,6 +92,12 @@ CommandRegistry::CommandRegistry(QObject* parent) : QObject(parent)
         order.append(row.command);
         entries.insert(row.command, Entry{action, row.scope, row.menu, row.separatorBefore});
     }
+    // The desktop's key for preferences, or Ctrl+, where it names none (as
+    // KDE and GNOME do not).
+    QList<QKeySequence> preferenceKeys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (preferenceKeys.isEmpty())
+        preferenceKeys = {QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+    action(Command::Preferences)->setShortcuts(preferenceKeys);
 }
 
 CommandRegistry::~CommandRegistry() = default;

@@ -2,6 +2,7 @@
 
 #include "AboutOlvane.h"
 #include "MainWindow.h"
+#include "PreferenceController.h"
 #include "SourceController.h"
 
 #include "commands/CommandRegistry.h"
@@ -12,6 +13,10 @@
 #include "window/SourceTableView.h"
 
 #include "library/MyFavorite.h"
+#include "library/PMIDLibrary.h"
+#include "store/accessDB.h"
+
+#include "platform/Log.h"
 
 #include <QAction>
 
@@ -102,6 +107,23 @@ void addInfoPanel(SourceController& delegate, MainWindow& window)
     panel->setCommands(&window.commands());
 }
 
+// The preferences panel, made once and kept with the window. When the
+// preference folder moves, the article store follows it before the old
+// files go.
+void addPreferencePanel(SourceController& delegate, MainWindow& window)
+{
+    auto* panel = new PreferenceController(&window);
+    QObject::connect(window.commands().action(Command::Preferences), &QAction::triggered, panel,
+                     &PreferenceController::openPreferencePanel);
+    PMIDLibrary* library = delegate.library();
+    QObject::connect(panel, &PreferenceController::preferenceFolderMoved, panel,
+                     [library](const QString& folder) {
+                         if (library && !library->DB().moveTo(folder))
+                             Log::message(QStringLiteral("the article store stays in its old "
+                                                         "folder until the next start"));
+                     });
+}
+
 } // namespace
 
 void composeMainWindow(SourceController& delegate, MainWindow& window)
@@ -123,6 +145,7 @@ void composeMainWindow(SourceController& delegate, MainWindow& window)
 
     addFavoriteInfoPanel(delegate, window);
     addInfoPanel(delegate, window);
+    addPreferencePanel(delegate, window);
 
     delegate.awakeFromNib(&window);
     connectSourceList(delegate, window, model);

@@ -119,6 +119,19 @@ std::unique_ptr<accessDB> accessDB::openForReading(const QString& preferenceDir,
 
 accessDB::~accessDB() = default;
 
+bool accessDB::moveTo(const QString& folder)
+{
+    if (bracketDepth > 0 || keyTableDepth > 0)
+        return false;
+    preferenceDir = folder;
+    dbPath = folder + QStringLiteral("/articles.db");
+    if (_database) {
+        _database = std::make_unique<SQLiteDatabase>(dbPath);
+        watchForDamage();
+    }
+    return true;
+}
+
 bool accessDB::isLegacySQLite2File(const QString& path)
 {
     return SQLiteDatabase::isSQLite2File(path);

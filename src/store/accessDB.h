@@ -64,6 +64,10 @@ public:
     static bool isLegacySQLite2File(const QString& path);
 
     QString databasePath() const { return dbPath; }
+    // Follows the preference folder after its files were moved: from now on
+    // statements use "<preferenceDir>/articles.db", which must already hold
+    // the store. False, and nothing changes, inside a transaction bracket.
+    bool moveTo(const QString& preferenceDir);
 
     // --- A damaged file (accessDBRecovery.cpp) ---
 

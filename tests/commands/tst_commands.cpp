@@ -53,6 +53,7 @@ private Q_SLOTS:
     void aKeyBoundTwiceIsFound();
     void desktopKeysKeepTheirMeaning();
     void everyCommandIsComplete();
+    void preferencesHaveTheDesktopsKey();
 };
 
 void TestCommands::noKeyBoundTwice()
@@ -122,6 +123,21 @@ void TestCommands::everyCommandIsComplete()
                  qPrintable(action->objectName()));
     }
     QCOMPARE(names.size(), registry.commands().size());
+}
+
+// Edit › Preferences... answers the desktop's own key, or Ctrl+, on the
+// desktops (KDE, GNOME) that name none.
+void TestCommands::preferencesHaveTheDesktopsKey()
+{
+    CommandRegistry registry;
+    const QAction* preferences = registry.action(Command::Preferences);
+    QList<QKeySequence> expected = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (expected.isEmpty())
+        expected = {QKeySequence(QStringLiteral("Ctrl+,"))};
+    QCOMPARE(preferences->shortcuts(), expected);
+    QCOMPARE(registry.scope(Command::Preferences), CommandScope::Window);
+    QVERIFY(registry.menuBarItems(MenuBarMenu::Edit).contains(preferences));
+    QCOMPARE(preferences->menuRole(), QAction::PreferencesRole);
 }
 
 QTEST_MAIN(TestCommands)

@@ -15,7 +15,9 @@
 #include "platform/UserDefaults.h"
 #include "shell/Composition.h"
 #include "shell/MainWindow.h"
+#include "shell/PreferenceController.h"
 #include "shell/SourceController.h"
+#include "shell/StartupDefaults.h"
 #include "window/ArticleController.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void init() { QTest::failOnWarning(QRegularExpression("Ambiguous shortcut overload")); }
     void windowOverAGeneratedLibrary();
     void iconSheet();
+    void preferencesPanel();
 
 private:
     void save(QWidget& window, const QString& name);
@@ -184,6 +187,25 @@ void TestScreenshots::iconSheet()
     }
     painter.end();
     save(sheet, QStringLiteral("icons"));
+}
+
+// Every tab of the preferences panel over a new user's settings.
+void TestScreenshots::preferencesPanel()
+{
+    TempHome home;
+    ScriptedPanelsScope panels;
+    QVERIFY(establishStartupDefaults(UserDefaults::standard()));
+    PreferenceController panel;
+    panel.openPreferencePanel();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTabWidget* tabs = panel.tabView();
+    QCOMPARE(tabs->count(), 4);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCOMPARE(panel.windowTitle(), tabs->tabText(tab));
+        save(panel, QStringLiteral("preferences-") + tabs->tabText(tab).toLower());
+    }
+    panel.reject();
 }
 
 QTEST_MAIN(TestScreenshots)

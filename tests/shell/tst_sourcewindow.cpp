@@ -587,19 +587,20 @@ void TestSourceWindow::menuBar()
         menus.append(menu->title() + ": " + items.join(" | "));
         menus.append(submenus);
     }
-    QCOMPARE(menus,
-             (QStringList{
-                 "&File: &New Favorite List | New &Article... | - | "
-                 "&Import New Articles in Paper Folder | "
-                 "Import Articles from &Folder... | - | &Rebuild Author/Journal View | - | "
-                 "&Export | - | &Quit",
-                 "&Export: &CSV... | EndNote &XML... | EndNote &Tagged Text... | &BibTeX... | "
-                 "&RIS... | &Vancouver List...",
-                 "&Edit: &Copy | Select &All", "&View: Show &Recently Imported | Show &Abstract",
-                 "&Article: Mark Read | Mark Important | Mark Question | remove mark | - | "
-                 "Open Info | Open File | - | Browser open Pubmed Site | "
-                 "Browser open Journal Site | - | Delete",
-                 "&Help: &About Olvane"}));
+    QCOMPARE(
+        menus,
+        (QStringList{"&File: &New Favorite List | New &Article... | - | "
+                     "&Import New Articles in Paper Folder | "
+                     "Import Articles from &Folder... | - | &Rebuild Author/Journal View | - | "
+                     "&Export | - | &Quit",
+                     "&Export: &CSV... | EndNote &XML... | EndNote &Tagged Text... | &BibTeX... | "
+                     "&RIS... | &Vancouver List...",
+                     "&Edit: &Copy | Select &All | - | &Preferences...",
+                     "&View: Show &Recently Imported | Show &Abstract",
+                     "&Article: Mark Read | Mark Important | Mark Question | remove mark | - | "
+                     "Open Info | Open File | - | Browser open Pubmed Site | "
+                     "Browser open Journal Site | - | Delete",
+                     "&Help: &About Olvane"}));
     for (QAction* action : shown)
         QCOMPARE(shown.count(action), 1);
     QVERIFY(shown.contains(run.window.command(Command::OpenInfo)));
