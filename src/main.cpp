@@ -1,3 +1,4 @@
+#include "shell/CommandLine.h"
 #include "shell/OlvaneApplication.h"
 
 #include <QApplication>
@@ -5,6 +6,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Before the application object, which would need a display.
+    if (const auto status = CommandLine::answerWithoutWindow(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvane"));
     QApplication::setOrganizationName(QStringLiteral("Olvane"));

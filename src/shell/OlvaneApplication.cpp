@@ -1,5 +1,6 @@
 #include "OlvaneApplication.h"
 
+#include "CommandLine.h"
 #include "Composition.h"
 #include "Folders.h"
 #include "MainWindow.h"
@@ -46,6 +47,12 @@ void bringToFront(QWidget& window)
 
 int runOlvane(QApplication& app)
 {
+    // An option it does not know ends the start before anything is touched.
+    const auto parsed = CommandLine::files(QCoreApplication::arguments());
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    const QStringList files = std::get<QStringList>(parsed);
+
     // First, so that a signal arriving during start-up is kept until the
     // event loop can act on it.
     TerminationSignals signals;
@@ -66,7 +73,6 @@ int runOlvane(QApplication& app)
 
     // One process per library, settled before anything in the preference
     // folder is read or written; a later start hands its files over here.
-    const QStringList files = QCoreApplication::arguments().mid(1);
     const QString preferenceDir = settlePreferenceDir(UserDefaults::standard());
     createFoldersAlong(preferenceDir);
     SingleInstance instance(preferenceDir);
