@@ -12,7 +12,7 @@ struct Row
     Command command;
     const char* name; // the action's object name
     const char* text; // translated in the registry's context
-    const char* key; // in QKeySequence's portable text; empty: none
+    const char* key;  // in QKeySequence's portable text; empty: none
     CommandScope scope;
     MenuBarMenu menu;
     bool separatorBefore; // in the menu bar's menu
@@ -64,6 +64,12 @@ const Row rows[] = {
     {Command::FavoriteInfo,         "openFavoriteInfo",     "Show Information",                     "",             S::SourceList, M::None,    false},
     {Command::RenameFavorite,       "editFavoriteName",     "Rename",                               "F2",           S::SourceList, M::None,    false},
     {Command::DeleteFavorite,       "removeFavorite",       "Delete",                               "",             S::SourceList, M::None,    false},
+
+    {Command::CopyResultPMID,       "copyPMIDtoBuffer",     "Copy PubMed ID to buffer",             "",             S::SearchResults, M::None, false},
+    {Command::OpenResultPubmedSite, "openResultPubmedSite", "Browser open Pubmed Site",             "",             S::SearchResults, M::None, false},
+    {Command::OpenResultJournalSite, "openResultJournalSite", "Browser open Journal Site",          "",             S::SearchResults, M::None, false},
+    {Command::SubscribeJournal,     "markSubscribe",        "Subscribe",                            "",             S::JournalTable, M::None,  false},
+    {Command::UnsubscribeJournal,   "markUnsubscribe",      "Unsubscribe",                          "",             S::JournalTable, M::None,  false},
 
     {Command::About,                "about",                "&About Olvane",                        "",             S::Window,     M::Help,    false, QAction::AboutRole},
 };
