@@ -74,7 +74,7 @@ QUrl PubMedSearch::fetchUrl(const QUrl& base, const SearchResult& keys, int star
                             const QByteArray& identity)
 {
     const QByteArray address =
-        baseText(base) + "/efetch.fcgi?db=pubmed&rettype=xml&retmode=xml&query_key=" +
+        baseText(base) + "/efetch.fcgi?db=pubmed&retmode=xml&query_key=" +
         QUrl::toPercentEncoding(keys.QueryKey) + "&WebEnv=" + QUrl::toPercentEncoding(keys.WebEnv) +
         "&retstart=" + QByteArray::number(start) + "&retmax=" + QByteArray::number(count) +
         (identity.isEmpty() ? QByteArray() : '&' + identity);

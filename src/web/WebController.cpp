@@ -307,7 +307,9 @@ void WebController::setContentViewOfDrawer()
 
 void WebController::openDrawer()
 {
-    setContentViewOfDrawer();
+    // The drawer is the article list's while its view is shown.
+    if (view && view->isVisible())
+        setContentViewOfDrawer();
     const int row = selectedRow();
     if (row < 0 || row >= results->rowCount())
         return;

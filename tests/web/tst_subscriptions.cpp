@@ -237,7 +237,6 @@ void TestSubscriptions::checkWithoutSubscriptionSendsNothing()
     QVERIFY(fake.start());
     pubmed::setBaseUrl(fake.baseUrl());
     home.write({{"false", "Cell", march}});
-    QFile::remove(home.file() + ".none");
     WebController web;
     web.awakeFromNib();
     web.applicationDidFinishLanching();
