@@ -38,6 +38,13 @@ enum class Command {
     FavoriteInfo,
     RenameFavorite,
     DeleteFavorite,
+    // A PubMed search result: the result table's context menu
+    CopyResultPMID,
+    OpenResultPubmedSite,
+    OpenResultJournalSite,
+    // A journal of the subscription list: the journal table's context menu
+    SubscribeJournal,
+    UnsubscribeJournal,
     // Help
     About,
 };
@@ -47,6 +54,8 @@ enum class Command {
 enum class CommandScope {
     Window,
     SourceList,
+    SearchResults,
+    JournalTable,
 };
 
 // The menu of the menu bar a command appears in; None: only in context menus.

@@ -69,6 +69,12 @@ const Row rows[] = {
     {Command::RenameFavorite,       "editFavoriteName",     "Rename",                               "F2",           S::SourceList, M::None,    false},
     {Command::DeleteFavorite,       "removeFavorite",       "Delete",                               "",             S::SourceList, M::None,    false},
 
+    {Command::CopyResultPMID,       "copyPMIDtoBuffer",     "Copy PubMed ID to buffer",             "",             S::SearchResults, M::None, false},
+    {Command::OpenResultPubmedSite, "openResultPubmedSite", "Browser open Pubmed Site",             "",             S::SearchResults, M::None, false},
+    {Command::OpenResultJournalSite, "openResultJournalSite", "Browser open Journal Site",          "",             S::SearchResults, M::None, false},
+    {Command::SubscribeJournal,     "markSubscribe",        "Subscribe",                            "",             S::JournalTable, M::None,  false},
+    {Command::UnsubscribeJournal,   "markUnsubscribe",      "Unsubscribe",                          "",             S::JournalTable, M::None,  false},
+
     {Command::About,                "about",                "&About Olvane",                        "",             S::Window,     M::Help,    false, QAction::AboutRole},
 };
 // clang-format on

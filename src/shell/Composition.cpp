@@ -6,8 +6,10 @@
 #include "SourceController.h"
 
 #include "commands/CommandRegistry.h"
+#include "web/WebController.h"
 #include "window/ArticleController.h"
 #include "window/FavoriteInfoController.h"
+#include "window/Icons.h"
 #include "window/InfoController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
@@ -124,6 +126,22 @@ void addPreferencePanel(SourceController& delegate, MainWindow& window)
                      });
 }
 
+// The PubMed search view and its controller; before the delegate takes the
+// window, so that it saves its state at quitting before the defaults are written.
+void addPubMedSearch(SourceController& delegate, MainWindow& window)
+{
+    auto web = std::make_unique<WebController>();
+    web->awakeFromNib();
+    web->setLibrary(delegate.library());
+    web->setPacer(&delegate.library()->pacer());
+    web->setStatusText(window.statusMessage());
+    web->setProgressIndicator(window.progressIndicator());
+    web->setDrawer(window.drawer());
+    web->setCommands(&window.commands());
+    web->setIcons(Icons::named(QStringLiteral("pdf")), Icons::named(QStringLiteral("check")));
+    delegate.setWebController(std::move(web));
+}
+
 } // namespace
 
 void composeMainWindow(SourceController& delegate, MainWindow& window)
@@ -136,6 +154,8 @@ void composeMainWindow(SourceController& delegate, MainWindow& window)
     articles->awakeFromNib();
     articles->setCommands(&commands);
     delegate.setArticleController(std::move(articles));
+
+    addPubMedSearch(delegate, window);
 
     auto sources = std::make_unique<SourceListModel>(delegate.library(), delegate.favorite());
     SourceListModel& model = *sources;

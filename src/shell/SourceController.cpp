@@ -14,6 +14,7 @@
 #include "platform/Panels.h"
 #include "platform/Settings.h"
 #include "store/accessDB.h"
+#include "web/WebController.h"
 #include "window/ArticleController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
@@ -142,6 +143,11 @@ void SourceController::setSourceListModel(std::unique_ptr<SourceListModel> model
     sourceListModel = std::move(model);
 }
 
+void SourceController::setWebController(std::unique_ptr<WebController> controller)
+{
+    _webController = std::move(controller);
+}
+
 void SourceController::awakeFromNib(MainWindow* window)
 {
     mainWindow = window;
@@ -164,9 +170,13 @@ void SourceController::awakeFromNib(MainWindow* window)
                        [this](const Notification&) { openSource(); });
     observeImports();
 
-    // Until the PubMed search arrives, row 1 shows an empty view of its own.
-    pubmedSearchView = new QWidget;
-    pubmedSearchView->setObjectName(QStringLiteral("pubmedSearchView"));
+    // Row 1 shows the PubMed search view (an empty one when there is none).
+    if (_webController) {
+        pubmedSearchView = _webController->mainView();
+    } else {
+        pubmedSearchView = new QWidget;
+        pubmedSearchView->setObjectName(QStringLiteral("pubmedSearchView"));
+    }
     window->setRightBoxContent(pubmedSearchView);
     window->setRightBoxContent(mainView);
 }

@@ -16,6 +16,7 @@ class QSize;
 class QWidget;
 class SourceListModel;
 class SourceTableView;
+class WebController;
 struct ArticleKey;
 struct MultiArticleResult;
 struct Notification;
@@ -44,6 +45,7 @@ public:
     // The parts composeMainWindow() makes; before awakeFromNib().
     void setArticleController(std::unique_ptr<ArticleController> controller);
     void setSourceListModel(std::unique_ptr<SourceListModel> model);
+    void setWebController(std::unique_ptr<WebController> controller);
     void awakeFromNib(MainWindow* window);
     void applicationDidFinishLanching();
     void applicationWillTerminate();
@@ -56,6 +58,7 @@ public:
     MainWindow* window() const { return mainWindow; }
     ArticleController* articleController() const { return _articleController.get(); }
     SourceListModel* sourceModel() const { return sourceListModel.get(); }
+    WebController* webController() const { return _webController.get(); }
 
     // --- The source list (SourceControllerSources.cpp) ---
 
@@ -162,6 +165,7 @@ private:
     QPointer<MainWindow> mainWindow;
     std::unique_ptr<SourceListModel> sourceListModel;
     std::unique_ptr<ArticleController> _articleController;
+    std::unique_ptr<WebController> _webController;
     QPointer<QWidget> mainView;         // the article view
     QPointer<QWidget> pubmedSearchView; // the PubMed search view
     bool terminated = false;

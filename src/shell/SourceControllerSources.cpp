@@ -11,6 +11,7 @@
 #include "platform/Panels.h"
 #include "platform/Settings.h"
 #include "store/accessDB.h"
+#include "web/WebController.h"
 #include "window/ArticleController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
@@ -39,6 +40,10 @@ void SourceController::openSource()
     const int row = selectedRow();
     if (row == 1) {
         mainWindow->setRightBoxContent(pubmedSearchView);
+        if (_webController) {
+            _webController->setContentViewOfDrawer();
+            _webController->updatePanel();
+        }
         setCaption(tr("Search PubMed"));
         mainWindow->statusMessage()->setText(QString());
         mainWindow->statusMessage()->repaint();
@@ -79,7 +84,9 @@ void SourceController::search(const QString& text)
             _articleController->showArticles(PMIDlib->searchInFavorite(text, keys));
         }
     }
-    // Row 1 belongs to the PubMed search view, which searches on its own.
+    // Row 1: a PubMed query, the text as typed.
+    if (row == 1 && _webController)
+        _webController->search(text);
 }
 
 void SourceController::searchRecently()

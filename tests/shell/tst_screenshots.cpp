@@ -5,6 +5,7 @@
 // and a sheet of the icons. The images land in
 // <build>/screenshots/.
 
+#include "FakeEUtilities.h"
 #include "ScriptedPanels.h"
 #include "SyntheticLibrary.h"
 #include "TempHome.h"
@@ -13,11 +14,16 @@
 #include "library/MyFavorite.h"
 #include "library/PMIDLibrary.h"
 #include "platform/UserDefaults.h"
+#include "pubmed/pubmed.h"
 #include "shell/Composition.h"
 #include "shell/MainWindow.h"
 #include "shell/PreferenceController.h"
 #include "shell/SourceController.h"
 #include "shell/StartupDefaults.h"
+#include "web/JournalTableModel.h"
+#include "web/PlainTableView.h"
+#include "web/SearchResultModel.h"
+#include "web/WebController.h"
 #include "window/ArticleController.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
@@ -162,6 +168,27 @@ void TestScreenshots::windowOverAGeneratedLibrary()
     QVERIFY(info->isVisible() && info->isUserImport());
     save(*info, QStringLiteral("info-new-article"));
     info->cancelAction();
+
+    // The PubMed search view with a result, one of them selected.
+    FakeEUtilities fake;
+    QVERIFY(fake.start());
+    pubmed::setBaseUrl(fake.baseUrl());
+    fake.answerEveryTerm({"11748933", "11748934", "11748935", "11748936"});
+    WebController* web = controller.webController();
+    window.sourceView()->setCurrentRow(1);
+    controller.openSource();
+    web->search(QStringLiteral("cryopreservation"));
+    QVERIFY(QTest::qWaitFor([web] { return !web->isBusy(); }, 30000));
+    QCOMPARE(web->resultModel()->rowCount(), 4);
+    web->resultView()->selectRow(1);
+    save(window, QStringLiteral("pubmedSearch"));
+
+    // The journal table of the subscriptions, two journals subscribed.
+    web->searchModeTabView()->setCurrentIndex(2);
+    QVERIFY(web->journalModel()->rowCount() > 2);
+    web->journalModel()->setSubscribed(0, true);
+    web->journalModel()->setSubscribed(2, true);
+    save(window, QStringLiteral("subscriptions"));
 
     QCOMPARE(panels->alerts.size(), 0);
     controller.applicationWillTerminate();

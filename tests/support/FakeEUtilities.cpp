@@ -72,6 +72,12 @@ QByteArray queryValue(const QByteArray& target, const QByteArray& key)
     return {};
 }
 
+QByteArray formDecoded(QByteArray value)
+{
+    value.replace('+', ' ');
+    return QByteArray::fromPercentEncoding(value);
+}
+
 QByteArray escapeXml(const QByteArray& text)
 {
     return QString::fromUtf8(text).toHtmlEscaped().toUtf8();
@@ -161,6 +167,26 @@ QByteArray FakeEUtilities::makeFetchReply(const QStringList& pmids, Layout layou
     if (pmids.isEmpty() && withBookArticle)
         body += bookArticle() + between;
     return body + replyFooter(layout);
+}
+
+void FakeEUtilities::answerEveryTerm(const QStringList& pmids)
+{
+    everyTermAnswer = pmids;
+    addArticles(pmids);
+}
+
+QString FakeEUtilities::termOf(const Request& request)
+{
+    return QString::fromUtf8(formDecoded(queryValue(request.target, "term")));
+}
+
+QStringList FakeEUtilities::terms() const
+{
+    QStringList found;
+    for (const Request& request : received)
+        if (request.isSearch())
+            found.append(termOf(request));
+    return found;
 }
 
 void FakeEUtilities::requireBasicAuth(const QString& user, const QString& password,
@@ -342,18 +368,22 @@ void FakeEUtilities::serve(QTcpSocket* socket, const Request& request)
 
 QByteArray FakeEUtilities::searchReply(const Request& request)
 {
-    const QByteArray term = QByteArray::fromPercentEncoding(queryValue(request.target, "term"));
+    const QByteArray term = formDecoded(queryValue(request.target, "term"));
     static const QRegularExpression uid(QStringLiteral("(\\d+)\\[UID\\]"),
                                         QRegularExpression::CaseInsensitiveOption);
     QStringList hits;
     QSet<QString> seen;
+    bool namesUid = false;
     for (const QRegularExpressionMatch& match : uid.globalMatch(QString::fromUtf8(term))) {
+        namesUid = true;
         const QString pmid = match.captured(1);
         if (known.contains(pmid) && !seen.contains(pmid)) {
             seen.insert(pmid);
             hits.append(pmid);
         }
     }
+    if (!namesUid)
+        hits = everyTermAnswer;
 
     const QByteArray head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!DOCTYPE eSearchResult PUBLIC \"-//NLM//DTD "
@@ -397,6 +427,13 @@ QByteArray FakeEUtilities::fetchReply(const Request& request, const Rule* rule, 
                ", WebEnv: " + queryValue(request.target, "WebEnv") + "</ERROR>\n</eFetchResult>\n";
     }
     QStringList pmids = history.value(key);
+    // A page of the matches when the request names one.
+    bool startOk = false;
+    bool maxOk = false;
+    const int start = queryValue(request.target, "retstart").toInt(&startOk);
+    const int most = queryValue(request.target, "retmax").toInt(&maxOk);
+    if (startOk || maxOk)
+        pmids = pmids.mid(startOk ? start : 0, maxOk ? most : -1);
     if (rule) {
         for (const QString& pmid : rule->omit)
             pmids.removeAll(pmid);

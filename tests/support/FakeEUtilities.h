@@ -87,6 +87,10 @@ public:
     static QByteArray makeFetchReply(const QStringList& pmids, Layout layout,
                                      bool bookArticle = false);
 
+    // Every search whose term names no "123[UID]" matches these articles
+    // (which become known), in this order.
+    void answerEveryTerm(const QStringList& pmids);
+
     void addRule(const Rule& rule) { rules.append(rule); }
     // Every request must carry Basic credentials for `user`/`password`; others
     // are answered 401 with a challenge for `realm`.
@@ -96,6 +100,10 @@ public:
     const QList<Request>& requests() const { return received; }
     QList<Request> searches() const;
     QList<Request> fetches() const;
+    // The term of each search, as the service reads it: "+" is a space and
+    // %XX a byte of UTF-8 text.
+    QStringList terms() const;
+    static QString termOf(const Request& request);
     int challenges() const { return challengeCount; }
     // The history server's token, the same for every search of this server.
     QString webEnvToken() const { return webEnv; }
@@ -121,6 +129,7 @@ private:
     QElapsedTimer clock;
     Layout articleLayout = Layout::Compact;
     QSet<QString> known;
+    QStringList everyTermAnswer;
     QList<Rule> rules;
     QList<Request> received;
     QHash<QTcpSocket*, QByteArray> pending; // request bytes read so far, per connection
