@@ -6,7 +6,8 @@
 //                         the same run.
 //   window.resort_100k    a header click on 100,000 rows (with a selection, as
 //                         a user has one); against std::stable_sort of the same
-//                         records with the same comparison.
+//                         records with the same comparison (TextOrder::compare
+//                         per level, the collator asked at every comparison).
 //   window.rss_100k_mb    resident memory of the whole program, started as a
 //                         user starts it, with the library shown (child process).
 
@@ -19,6 +20,7 @@
 
 #include "library/PMIDLibrary.h"
 #include "platform/UserDefaults.h"
+#include "store/TextOrder.h"
 #include "store/accessDB.h"
 #include "window/ArticleController.h"
 #include "window/ArticleTableModel.h"
@@ -35,8 +37,9 @@ namespace {
 
 constexpr int runs = 7;
 
-// The comparison a header sort makes: each descriptor's record field as text,
-// in order, case-sensitive.
+// The comparison a header sort makes: each descriptor's record field as
+// TextOrder orders texts (case-insensitive, accents, numbers by value), in
+// order.
 struct ReferenceLess
 {
     QList<std::pair<QString ArticleRecord::*, bool>> levels;
@@ -44,7 +47,7 @@ struct ReferenceLess
     bool operator()(const ArticleRecord& a, const ArticleRecord& b) const
     {
         for (const auto& [field, ascending] : levels) {
-            const int order = QString::compare(a.*field, b.*field, Qt::CaseSensitive);
+            const int order = TextOrder::compare(a.*field, b.*field);
             if (order != 0)
                 return ascending ? order < 0 : order > 0;
         }

@@ -229,9 +229,10 @@ void SourceController::updateView()
     if (!mainWindow)
         return;
     applySearchFieldMode();
-    sourceView()->updateView();
+    // The row height follows the font the model has just read.
     if (sourceListModel)
         sourceListModel->updateStyle();
+    sourceView()->updateView();
     reloadSourceList();
 }
 

@@ -1,5 +1,7 @@
 #include "store/RecordOrder.h"
 
+#include "store/TextOrder.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -7,34 +9,12 @@ namespace RecordOrder {
 
 namespace {
 
-// The first eight UTF-16 units of a text, the first in the highest bits of
-// `high` and missing ones as 0: two texts whose keys differ compare as their
-// keys do, so most comparisons of a sort never touch the texts themselves.
-struct Leading
-{
-    quint64 high = 0;
-    quint64 low = 0;
-
-    explicit Leading(const QString& text)
-    {
-        const QChar* units = text.constData();
-        const qsizetype count = std::min<qsizetype>(text.size(), 8);
-        for (qsizetype i = 0; i < 8; ++i) {
-            const quint64 unit = i < count ? units[i].unicode() : 0u;
-            quint64& half = i < 4 ? high : low;
-            half = (half << 16) | unit;
-        }
-    }
-    friend bool operator==(const Leading&, const Leading&) = default;
-    bool operator<(const Leading& other) const
-    {
-        return high != other.high ? high < other.high : low < other.low;
-    }
-};
-
+// The first level's prefix is worked out once per record, not per
+// comparison: most comparisons of a sort are settled by it without asking
+// the collator.
 struct Entry
 {
-    Leading leading; // of the first level's field
+    TextOrder::Prefix prefix;
     int index;
 };
 
@@ -51,21 +31,25 @@ std::vector<int> stableOrder(const QList<ArticleRecord>& records, const std::vec
     std::vector<Entry> entries;
     entries.reserve(records.size());
     for (int i = 0; i < int(records.size()); ++i)
-        entries.push_back({Leading(records.at(i).*first.field), i});
+        entries.push_back({TextOrder::prefixOf(records.at(i).*first.field), i});
 
-    const auto recordLess = [&](int a, int b) {
-        for (const Level& level : levels) {
-            const int order = QString::compare(records.at(a).*level.field,
-                                               records.at(b).*level.field, Qt::CaseSensitive);
-            if (order != 0)
-                return level.ascending ? order < 0 : order > 0;
-        }
-        return false;
+    const auto directed = [](const Level& level, int order) {
+        return level.ascending ? order < 0 : order > 0;
     };
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.leading != b.leading)
-            return first.ascending ? a.leading < b.leading : b.leading < a.leading;
-        return recordLess(a.index, b.index);
+        const ArticleRecord& left = records.at(a.index);
+        const ArticleRecord& right = records.at(b.index);
+        int order = TextOrder::comparePrefixes(a.prefix, b.prefix);
+        if (order == 0)
+            order = TextOrder::compare(left.*first.field, right.*first.field);
+        if (order != 0)
+            return directed(first, order);
+        for (auto level = levels.begin() + 1; level != levels.end(); ++level) {
+            order = TextOrder::compare(left.*level->field, right.*level->field);
+            if (order != 0)
+                return directed(*level, order);
+        }
+        return false;
     });
     for (std::size_t row = 0; row < entries.size(); ++row)
         order[row] = entries[row].index;

@@ -7,8 +7,9 @@
 
 #include <vector>
 
-// The order of the article list: record fields compared as text
-// (QString::compare, case-sensitive), level by level.
+// The order of the article list: record fields compared as TextOrder
+// compares texts (case-insensitive, accents next to their letter, numbers by
+// value), level by level; records equal on every level keep their order.
 namespace RecordOrder {
 
 using Field = ArticleRecord::Field;

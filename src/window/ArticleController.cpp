@@ -27,12 +27,15 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// A stored height, or `layout` when none is stored.
+// A stored height, or `layout` when none is stored (or a height of 0 was).
 int heightOr(const Settings::Key<double>& key, int layout)
 {
-    return key.isStored() ? qRound(key.read()) : layout;
+    const int stored = key.isStored() ? qRound(key.read()) : 0;
+    return stored > 0 ? stored : layout;
 }
 
 // The saved levels as the table's sort descriptors. Unlike
@@ -176,9 +179,16 @@ void ArticleController::setCommands(CommandRegistry* commands)
 
 void ArticleController::applicationDidFinishLanching()
 {
-    const QList<int> sizes = _mainSplitView->sizes();
+    // Before the window is first shown the panes have no real height yet:
+    // the browser pane then gets a height of its own, never 0.
+    const QList<int> sizes =
+        _mainSplitView->isVisible() ? _mainSplitView->sizes() : QList<int>{0, 0};
     TopHeight = heightOr(Settings::mainSplitTopHeight, sizes.value(0));
+    if (TopHeight <= 0)
+        TopHeight = browserPaneHeight();
     BottomHeight = heightOr(Settings::mainSplitBottomHeight, sizes.value(1));
+    if (BottomHeight <= 0)
+        BottomHeight = std::max(_mainSplitView->height() - TopHeight, TopHeight * 2);
     _isCollapsed = false;
     // The pane comes back at the heights the user left it with.
     if (TopHeight + BottomHeight > 0)
@@ -205,13 +215,9 @@ void ArticleController::applicationWillTerminate()
 
     ArticleView->saveColumns();
 
-    // A pane moved since launch is saved as it is now; a collapsed one as
-    // it was before it collapsed.
-    if (!_isCollapsed) {
-        const QList<int> sizes = _mainSplitView->sizes();
-        TopHeight = sizes.value(0);
-        BottomHeight = sizes.value(1);
-    }
+    // A pane moved since launch is saved as it is now; a collapsed one, or
+    // one the user dragged shut, as it was before.
+    rememberHeights();
     Settings::mainSplitTopHeight.write(TopHeight, defaults);
     Settings::mainSplitBottomHeight.write(BottomHeight, defaults);
     AuthorJournalTab->saveSelectedTab();
@@ -254,13 +260,29 @@ const QList<ArticleRecord>& ArticleController::articleList() const
     return model->articleList();
 }
 
-void ArticleController::collapsed()
+void ArticleController::rememberHeights()
 {
     if (_isCollapsed)
         return;
     const QList<int> sizes = _mainSplitView->sizes();
-    TopHeight = sizes.value(0);
-    BottomHeight = sizes.value(1);
+    // A pane of height 0 (dragged shut), or below its least height (not
+    // laid out yet), is not remembered: the pane would never come back.
+    if (sizes.value(0) >= AuthorJournalTab->minimumSizeHint().height() && sizes.value(1) > 0) {
+        TopHeight = sizes.value(0);
+        BottomHeight = sizes.value(1);
+    }
+}
+
+int ArticleController::browserPaneHeight() const
+{
+    return std::max(AuthorJournalTab->sizeHint().height(), _mainSplitView->height() / 3);
+}
+
+void ArticleController::collapsed()
+{
+    if (_isCollapsed)
+        return;
+    rememberHeights();
     _mainSplitView->setSizes({0, TopHeight + BottomHeight});
     _isCollapsed = true;
 }
@@ -269,6 +291,10 @@ void ArticleController::unCollapsed()
 {
     if (!_isCollapsed)
         return;
+    if (TopHeight <= 0)
+        TopHeight = browserPaneHeight();
+    if (BottomHeight <= 0)
+        BottomHeight = std::max(_mainSplitView->height() - TopHeight, TopHeight);
     _mainSplitView->setSizes({TopHeight, BottomHeight});
     _isCollapsed = false;
 }

@@ -115,6 +115,11 @@ private:
     // folder.
     static QString pdfToOpen(const ArticleRecord& record);
     void updateStatusLine();
+    // TopHeight and BottomHeight from the split view, unless the browser
+    // pane is collapsed or has no height.
+    void rememberHeights();
+    // The browser pane's height where none is known.
+    int browserPaneHeight() const;
     void applyFonts();
     // The abstract into the drawer, the labels of its sections in bold.
     void insertAbstract(const QString& text);

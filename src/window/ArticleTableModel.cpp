@@ -1,5 +1,6 @@
 #include "window/ArticleTableModel.h"
 
+#include "citation/CitationLine.h"
 #include "library/MimeTypes.h"
 #include "platform/ArchivedColor.h"
 #include "platform/CalendarDate.h"
@@ -117,7 +118,8 @@ QVariantMap ArticleTableModel::dragRecord(const ArticleRecord& record)
     };
 }
 
-ArticleTableModel::ArticleTableModel(QObject* parent) : QAbstractTableModel(parent)
+ArticleTableModel::ArticleTableModel(QObject* parent)
+    : QAbstractTableModel(parent), palette(QGuiApplication::palette())
 {
     updateStyle();
 }
@@ -267,16 +269,45 @@ void ArticleTableModel::updateStyle()
     const double size = Settings::ArticleViewFontSize.read();
     if (size > 0)
         font.setPointSizeF(size);
+    readColors();
+    announceStyleChange();
+}
 
+void ArticleTableModel::setPalette(const QPalette& newPalette)
+{
+    palette = newPalette;
+    readColors();
+    announceStyleChange();
+}
+
+QColor ArticleTableModel::defaultKindColor(const QPalette& palette, bool dimmed)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    if (!dimmed)
+        return text;
+    // Half-way from the text to the background: dark gray on white, light
+    // gray on a dark background, readable on both.
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const auto half = [](int a, int b) { return (a + b + 1) / 2; };
+    return QColor(half(text.red(), base.red()), half(text.green(), base.green()),
+                  half(text.blue(), base.blue()));
+}
+
+void ArticleTableModel::readColors()
+{
     const QVariantMap textColors = Settings::textColors.read();
-    const auto color = [&textColors](const char* entry, Qt::GlobalColor fallback) {
-        return unarchiveColor(textColors.value(QLatin1String(entry))).value_or(QColor(fallback));
+    const auto color = [&](const char* entry, bool dimmed) {
+        return unarchiveColor(textColors.value(QLatin1String(entry)))
+            .value_or(defaultKindColor(palette, dimmed));
     };
-    colors[PubMedPDF] = color("PubMedPDF", Qt::black);
-    colors[PubMed] = color("PubMed", Qt::darkGray);
-    colors[UserPDF] = color("UserPDF", Qt::black);
-    colors[User] = color("User", Qt::darkGray);
+    colors[PubMedPDF] = color("PubMedPDF", false);
+    colors[PubMed] = color("PubMed", true);
+    colors[UserPDF] = color("UserPDF", false);
+    colors[User] = color("User", true);
+}
 
+void ArticleTableModel::announceStyleChange()
+{
     if (!articles.isEmpty() && !isDelivering())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1),
                            {Qt::FontRole, Qt::ForegroundRole});
@@ -362,17 +393,21 @@ QMimeData* ArticleTableModel::mimeData(const QModelIndexList& indexes) const
     QVariantList keys;
     QVariantList records;
     QList<QUrl> files;
+    QList<ArticleRecord> dragged;
     for (int row : rows) {
         const ArticleRecord& article = articles.at(row);
         keys.append(article.key().toVariant());
         records.append(dragRecord(article));
         if (hasPDF(article))
             files.append(QUrl::fromLocalFile(article.filepath));
+        dragged.append(article);
     }
     auto* data = new QMimeData;
     data->setData(MimeTypes::pmid, MimeTypes::encode(keys));
     data->setData(MimeTypes::pubmedRecord, MimeTypes::encode(records));
     data->setUrls(files);
+    // For editors: the citation lines the copy command gives.
+    data->setText(CitationLine::selectedArticleString(dragged));
     return data;
 }
 

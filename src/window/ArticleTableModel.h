@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,7 +14,7 @@
 #include <array>
 
 // One level of the article list's order: a record key ("authors", "title",
-// ...) compared as text, case-sensitive.
+// ...) whose texts are compared as TextOrder compares them.
 struct SortDescriptor
 {
     QString key;
@@ -72,8 +73,14 @@ public:
 
     // Re-reads fonts and kind colours from the user defaults.
     void updateStyle();
+    // The palette the kinds' default colours come from (the view's); until
+    // a view hands one over, the application's.
+    void setPalette(const QPalette& palette);
     QFont articleFont() const { return font; }
     QColor kindColor(const ArticleRecord& record) const;
+    // A kind's colour where "textColors" names none: the palette's text
+    // colour for articles with a PDF, `dimmed` for the others.
+    static QColor defaultKindColor(const QPalette& palette, bool dimmed);
 
     const QList<ArticleRecord>& articleList() const { return articles; }
     // The row's record; the row must exist.
@@ -92,8 +99,9 @@ public:
     // Changes the mark in memory only; the order is left as it is.
     void setMark(int row, const QString& mark);
 
-    // Drag and drop: rows leave as the article drag record; PDF files
-    // dropped between rows are handed on through filesDropped().
+    // Drag and drop: rows leave as the article drag record, with their
+    // citation lines as plain text; PDF files dropped between rows are
+    // handed on through filesDropped().
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
@@ -112,6 +120,9 @@ private:
     // Sorts by the descriptors, moving persistent indexes (the view's
     // selection) along with their rows. Emits no signals itself.
     void sortArticles();
+    // Fills the kinds' colours from "textColors" and the palette.
+    void readColors();
+    void announceStyleChange();
 
     QList<ArticleRecord> articles;
     QList<SortDescriptor> descriptors;
@@ -119,5 +130,6 @@ private:
 
     // Read once per updateStyle(), not per cell.
     QFont font;
+    QPalette palette;
     std::array<QColor, 4> colors; // PubMedPDF, PubMed, UserPDF, User
 };

@@ -3,10 +3,12 @@
 #include "commands/CommandRegistry.h"
 #include "platform/Settings.h"
 #include "window/ArticleTableModel.h"
+#include "window/ForeignDrops.h"
 #include "window/WindowLog.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -95,7 +97,19 @@ void ArticleTableView::setCommands(CommandRegistry* registry)
 void ArticleTableView::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
+    if (auto* articles = qobject_cast<ArticleTableModel*>(model))
+        articles->setPalette(palette());
     applyDefaultWidths();
+}
+
+void ArticleTableView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    // The rows' default colours follow the theme.
+    if (event->type() == QEvent::PaletteChange) {
+        if (auto* articles = qobject_cast<ArticleTableModel*>(model()))
+            articles->setPalette(palette());
+    }
 }
 
 void ArticleTableView::applyDefaultWidths()
@@ -181,6 +195,30 @@ QMenu* ArticleTableView::menuForRow(int row)
     menu->addSeparator();
     menu->addAction(commands->action(Command::DeleteArticle));
     return menu.release();
+}
+
+void ArticleTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!ForeignDrops::takeAsCopy(event))
+        return;
+    QTableView::dragEnterEvent(event);
+    ForeignDrops::keepCopy(event);
+}
+
+void ArticleTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!ForeignDrops::takeAsCopy(event))
+        return;
+    QTableView::dragMoveEvent(event);
+    ForeignDrops::keepCopy(event);
+}
+
+void ArticleTableView::dropEvent(QDropEvent* event)
+{
+    if (!ForeignDrops::takeAsCopy(event))
+        return;
+    QTableView::dropEvent(event);
+    ForeignDrops::keepCopy(event);
 }
 
 void ArticleTableView::contextMenuEvent(QContextMenuEvent* event)

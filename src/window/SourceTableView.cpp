@@ -1,14 +1,16 @@
 #include "SourceTableView.h"
 
+#include "ForeignDrops.h"
 #include "SourceListModel.h"
 
 #include "commands/CommandRegistry.h"
 #include "library/MimeTypes.h"
-#include "platform/Settings.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -89,13 +91,31 @@ void SourceTableView::setModel(QAbstractItemModel* newModel)
     QListView::setModel(newModel);
     if (newModel == nullptr)
         return;
-    // A reload keeps the selected row, as long as it still exists.
-    connect(newModel, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { rowBeforeReset = currentRow(); });
+    // A reload keeps the selected row, as long as it still exists; when it
+    // is gone (a deleted list), the library is selected and shown instead.
+    // The model has changed before it says so: the row comes from the last
+    // selection, not from the model.
     connect(newModel, &QAbstractItemModel::modelReset, this, [this] {
-        setCurrentRow(rowBeforeReset);
-        rowBeforeReset = -1;
+        const bool gone = lastSelectedRow >= count();
+        setCurrentRow(gone ? 0 : lastSelectedRow);
+        if (gone)
+            Q_EMIT openSourceRequested();
     });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SourceTableView::followSelection);
+}
+
+void SourceTableView::followSelection()
+{
+    if (selectionModel()->hasSelection()) {
+        lastSelectedRow = currentRow();
+        return;
+    }
+    // Without a selected row the search field and Delete would do nothing.
+    // A click that emptied it (Ctrl on the selected row) shows the library
+    // as it is released.
+    if (count() > 0)
+        setCurrentRow(0);
 }
 
 int SourceTableView::currentRow() const
@@ -110,7 +130,9 @@ void SourceTableView::setCurrentRow(int row)
 {
     if (model() == nullptr || selectionModel() == nullptr)
         return;
-    const QModelIndex index = model()->index(row, 0, rootIndex());
+    QModelIndex index = model()->index(row, 0, rootIndex());
+    if (!index.isValid())
+        index = model()->index(0, 0, rootIndex());
     if (index.isValid())
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else
@@ -131,8 +153,11 @@ void SourceTableView::setRowHeight(int height)
 
 void SourceTableView::updateView()
 {
-    const double fontSize = Settings::fontSize.read();
-    setRowHeight(fontSize > 0 ? qRound(fontSize + 6) : 0);
+    const auto* sources = qobject_cast<const SourceListModel*>(model());
+    const QFont rowFont = sources != nullptr ? sources->sourceFont() : font();
+    // The text's real height, and 6 points of room at this screen's DPI.
+    const int room = qRound(6.0 * logicalDpiY() / 72.0);
+    setRowHeight(QFontMetrics(rowFont, this).height() + room);
 }
 
 void SourceTableView::moveSelection(int row)
@@ -230,27 +255,30 @@ bool SourceTableView::isForeignRowDrag(const QDropEvent* event) const
 
 void SourceTableView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (isForeignRowDrag(event)) {
+    if (isForeignRowDrag(event) || !ForeignDrops::takeAsCopy(event)) {
         event->ignore();
         return;
     }
     QListView::dragEnterEvent(event);
+    ForeignDrops::keepCopy(event);
 }
 
 void SourceTableView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (isForeignRowDrag(event)) {
+    if (isForeignRowDrag(event) || !ForeignDrops::takeAsCopy(event)) {
         event->ignore();
         return;
     }
     QListView::dragMoveEvent(event);
+    ForeignDrops::keepCopy(event);
 }
 
 void SourceTableView::dropEvent(QDropEvent* event)
 {
-    if (isForeignRowDrag(event)) {
+    if (isForeignRowDrag(event) || !ForeignDrops::takeAsCopy(event)) {
         event->ignore();
         return;
     }
     QListView::dropEvent(event);
+    ForeignDrops::keepCopy(event);
 }

@@ -14,7 +14,9 @@ class QMenu;
 // Return, and opening a row only when the user chose it.
 //
 // Selecting a row by program (setCurrentRow) never opens it; a mouse click
-// or a moving key does, through openSourceRequested.
+// or a moving key does, through openSourceRequested, and so does a reload
+// that took the selected row away (the library is shown then). The list
+// never stays without a selected row: the library row takes its place.
 class SourceTableView final : public QListView
 {
     Q_OBJECT
@@ -28,9 +30,10 @@ public:
     // while the list has the focus. Without them there is no context menu.
     void setCommands(CommandRegistry* commands);
 
-    // The selected row, or -1 when none is.
+    // The selected row, or -1 when none is (only while the list is empty:
+    // a list with rows always has one selected, the library by default).
     int currentRow() const;
-    // Selects `row` (none when out of range) without opening it.
+    // Selects `row` (the library row when out of range) without opening it.
     void setCurrentRow(int row);
     int count() const;
     // True while a row's name is being edited.
@@ -39,7 +42,9 @@ public:
     // 0: the style's own height.
     void setRowHeight(int height);
     int rowHeight() const { return rowHeightPx; }
-    // Row height "fontSize" + 6 from the user defaults; lays the rows out again.
+    // Row height from the rows' font ("fontType" at "fontSize", as the
+    // model has read it): its line height plus 6 points; lays the rows out
+    // again.
     void updateView();
 
     // Selects the row under `viewportPos` (not opening it) and returns the
@@ -63,13 +68,16 @@ private:
     class Delegate;
 
     void moveSelection(int row);
+    // Remembers the selected row; an emptied selection falls back to the
+    // library row.
+    void followSelection();
     // The menu of the selected row, below it.
     void showMenuAtCurrentRow();
     // A reordering drag offered by another view is never taken.
     bool isForeignRowDrag(const QDropEvent* event) const;
 
     int rowHeightPx = 0;
-    int rowBeforeReset = -1;
+    int lastSelectedRow = -1;
     QMenu* contextMenu = nullptr;
     QPointer<CommandRegistry> commands;
 };

@@ -9,6 +9,7 @@
 #include "library/FavoriteFile.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
+#include "store/TextOrder.h"
 #include "store/accessDB.h"
 
 #include <QDir>
@@ -82,12 +83,15 @@ private:
     QList<ArticleRecord>
     articlesSortedBy(const std::function<bool(const ArticleRecord&, const ArticleRecord&)>& less);
     void saveSettings(const QVariantMap& settings);
-    // The saved levels of init(), as the test reads them.
+    // The saved levels of init(), as the test reads them, the texts compared
+    // as the article list compares them.
     static bool savedLevels(const ArticleRecord& a, const ArticleRecord& b)
     {
-        if (a.title != b.title)
-            return a.title > b.title;
-        return a.authors != b.authors ? a.authors < b.authors : a.ID < b.ID;
+        if (const int title = TextOrder::compare(a.title, b.title); title != 0)
+            return title > 0;
+        if (const int authors = TextOrder::compare(a.authors, b.authors); authors != 0)
+            return authors < 0;
+        return TextOrder::compare(a.ID, b.ID) < 0;
     }
 
     std::unique_ptr<TempHome> home;

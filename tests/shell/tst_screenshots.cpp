@@ -33,11 +33,14 @@
 #include "window/InfoController.h"
 #include "window/SourceTableView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -67,6 +70,7 @@ private Q_SLOTS:
     void windowOverAGeneratedLibrary();
     void iconSheet();
     void preferencesPanel();
+    void libraryUnderADarkPalette();
 
 private:
     void save(QWidget& window, const QString& name);
@@ -233,6 +237,56 @@ void TestScreenshots::preferencesPanel()
         save(panel, QStringLiteral("preferences-") + tabs->tabText(tab).toLower());
     }
     panel.reject();
+}
+
+// The library under a dark theme: the rows' default colours come from the
+// palette, light on the dark table.
+void TestScreenshots::libraryUnderADarkPalette()
+{
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x27, 0x27, 0x27));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xe8));
+    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x5f, 0x9f));
+    QApplication::setPalette(dark);
+
+    TempHome home;
+    ScriptedPanelsScope panels;
+    const QString P = home.defaultPreferenceDir();
+    QString error;
+    QVERIFY2(SyntheticLibrary::generate(200, P, P + QStringLiteral("/cache"), 7, &error),
+             qPrintable(error));
+    UserDefaults::standard().setObject(QStringLiteral("All in Library"),
+                                       QStringLiteral("DisplayOfLibrary"));
+    SourceController controller;
+    CommandRegistry commands;
+    MainWindow window{commands};
+    QVERIFY(controller.init());
+    composeMainWindow(controller, window);
+    controller.applicationDidFinishLanching();
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const ArticleTableModel* model = controller.articleController()->articleModel();
+    QVERIFY(model->rowCount() > 20);
+    const QColor base =
+        controller.articleController()->articleView()->palette().color(QPalette::Base);
+    for (int row = 0; row < 20; ++row) {
+        const QColor text = model->index(row, ArticleTableModel::TitleColumn)
+                                .data(Qt::ForegroundRole)
+                                .value<QColor>();
+        QVERIFY2(text.lightness() > base.lightness() + 80, qPrintable(text.name()));
+    }
+    save(window, QStringLiteral("library-dark"));
+    QCOMPARE(panels->alerts.size(), 0);
+    controller.applicationWillTerminate();
 }
 
 QTEST_MAIN(TestScreenshots)

@@ -20,6 +20,7 @@
 #include "window/ArticleController.h"
 #include "window/ArticleTableModel.h"
 #include "window/ArticleTableView.h"
+#include "window/AuthorJournalBrowser.h"
 #include "window/FavoriteInfoController.h"
 #include "window/SourceListModel.h"
 #include "window/SourceTableView.h"
@@ -29,6 +30,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,9 +41,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(AlertResponse)
 
@@ -51,7 +57,8 @@ namespace {
 // "A", "B", "C" (rows 2, 3, 4); the window shown.
 struct Run
 {
-    Run()
+    // `beforeLaunch` runs once the lists exist, just before the launch.
+    explicit Run(const std::function<void(SourceController&)>& beforeLaunch = {})
     {
         for (const QString& id : {QString("900001"), QString("900002")}) {
             home.cacheArticle(id);
@@ -62,6 +69,8 @@ struct Run
         for (const char* name : {"A", "B", "C"})
             favorite().addNewFavorite(name);
         composeMainWindow(controller, window);
+        if (beforeLaunch)
+            beforeLaunch(controller);
         controller.applicationDidFinishLanching();
         controller.importNewInArticleDirectory();
         window.show();
@@ -198,6 +207,10 @@ private Q_SLOTS:
     void copyPutsTheCitationOnTheClipboard();
     void showInformationOpensTheStylePanel();
     void aboutNamesVersionAndLicence();
+    void deletingTheShownListLeavesTheLibraryWorking();
+    void browserPaneOpensAfterAStartOnAList();
+    void shiftDropFromAFileManagerCopies_data();
+    void shiftDropFromAFileManagerCopies();
 };
 
 void TestSourceWindow::rowsShowTheirSources()
@@ -543,7 +556,10 @@ void TestSourceWindow::preferencesRestyleTheList()
         QCOMPARE(font.family(), QString("DejaVu Serif"));
         QCOMPARE(font.pointSizeF(), 20.0);
     }
-    QCOMPARE(run.view()->rowHeight(), 26);
+    // Regression: 20 + 6 pixels, less than the text itself.
+    QFont font("DejaVu Serif");
+    font.setPointSizeF(20.0);
+    QVERIFY(run.view()->rowHeight() > QFontMetrics(font, run.view()).height());
     QVERIFY(!run.window.sendsWholeSearchString());
 }
 
@@ -852,6 +868,105 @@ void TestSourceWindow::aboutNamesVersionAndLicence()
     QCOMPARE(run.panels->alerts.size(), 1);
     QCOMPARE(run.panels->alerts.first().message, QString("Olvane " OLVANE_PROJECT_VERSION));
     QVERIFY(run.panels->alerts.first().informativeText.contains("Licence: "));
+}
+
+// Regression: deleting the shown list, the last one, left no row selected;
+// the search field and Delete then did nothing.
+void TestSourceWindow::deletingTheShownListLeavesTheLibraryWorking()
+{
+    Run run;
+    run.favorite().addArticle(pmidKeys({"900002"}), 2);
+    run.click(4);
+    QCOMPARE(run.shownIDs(), QStringList{"900002"});
+    run.panels->alertAnswers.enqueue(AlertResponse::Alternate);
+    QTest::keyClick(run.view(), Qt::Key_Backspace);
+    QCOMPARE(run.listsOnDisk(), QStringList({"A:", "B:"}));
+
+    QCOMPARE(run.view()->currentRow(), 0);
+    QCOMPARE(run.caption(), QString("Search Library"));
+    QCOMPARE(run.shownIDs(), QStringList({"900001", "900002"}));
+    QVERIFY(!run.articles().isCollapsed());
+
+    run.window.searchControl()->setText("900001");
+    QTest::keyClick(run.window.searchControl(), Qt::Key_Return);
+    QCOMPARE(run.shownIDs(), QStringList{"900001"});
+
+    run.selectArticle("900001");
+    run.panels->alertAnswers.enqueue(AlertResponse::Default);
+    run.window.command(Command::DeleteArticle)->trigger();
+    QCOMPARE(run.panels->alerts.size(), 2);
+    QCOMPARE(run.panels->alerts.last().message, QString("Are you sure you want to delete it?"));
+}
+
+// Regression: started on a favorites list with no heights saved, the
+// browser pane stayed at height 0 once the library was chosen.
+void TestSourceWindow::browserPaneOpensAfterAStartOnAList()
+{
+    Run run([](SourceController& controller) {
+        UserDefaults::standard().setInteger(3, "Olvane Source Selected Row");
+        controller.droppedRow = 3; // the import at the start stays on the list
+    });
+    QCOMPARE(run.view()->currentRow(), 3);
+    QVERIFY(run.articles().isCollapsed());
+
+    run.click(0);
+
+    QVERIFY(!run.articles().isCollapsed());
+    const int minimum = run.articles().authorJournalTab()->minimumSizeHint().height();
+    QVERIFY(run.articles().mainSplitView()->sizes().at(0) >= minimum);
+    QVERIFY(run.articles().authorJournalTab()->isVisible());
+}
+
+void TestSourceWindow::shiftDropFromAFileManagerCopies_data()
+{
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("taken");
+    // Regression: the move was refused; had it been taken as a move, the
+    // file manager would have deleted the user's PDF.
+    QTest::newRow("copy or move offered") << int(Qt::CopyAction | Qt::MoveAction) << true;
+    QTest::newRow("a move only: refused") << int(Qt::MoveAction) << false;
+}
+
+// Shift held over the list: the file manager proposes a move. The PDF is
+// imported as a copy and the user's file stays where it was.
+void TestSourceWindow::shiftDropFromAFileManagerCopies()
+{
+    QFETCH(int, offered);
+    QFETCH(bool, taken);
+    Run run;
+    run.home.cacheArticle("900003");
+    const QString pdf = run.home.pdf(run.home.downloads, "900003.pdf");
+    QFile original(pdf);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(pdf)});
+    const QPoint onto = run.centreOf(0);
+    const auto actions = Qt::DropActions(offered);
+
+    QDragEnterEvent enter(onto, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+    QCoreApplication::sendEvent(run.view()->viewport(), &enter);
+    QDragMoveEvent move(onto, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(run.view()->viewport(), &move);
+    QCOMPARE(move.isAccepted(), taken);
+    QDropEvent drop(QPointF(onto), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(run.view()->viewport(), &drop);
+    QCOMPARE(drop.isAccepted(), taken);
+
+    if (taken) {
+        QCOMPARE(drop.dropAction(), Qt::CopyAction); // what the file manager is told
+        QTRY_COMPARE(run.library().DB().numberOfAllArticles(), 3);
+        QCOMPARE(run.library().storedFilePath(ArticleKey{"pmid", "900003"}).value_or(""),
+                 run.home.paperFolder + "/900003.pdf");
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(run.library().DB().numberOfAllArticles(), 2);
+    }
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), bytes);
+    QVERIFY(run.panels->alerts.isEmpty());
 }
 
 QTEST_MAIN(TestSourceWindow)

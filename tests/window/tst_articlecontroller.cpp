@@ -220,6 +220,8 @@ private Q_SLOTS:
     void drawerShowsAbstract();
     void drawerShowsSectionLabelsInBold();
     void collapseTwiceExpandOnce();
+    void browserPaneNeverStaysShut_data();
+    void browserPaneNeverStaysShut();
     void droppedFilesGoToTheImport();
     void launchAndShutdown();
     void preferencesChanged();
@@ -670,6 +672,51 @@ void ArticleControllerTest::collapseTwiceExpandOnce()
     QCOMPARE(UserDefaults::standard().floatForKey("mainSplitBottomHeight"), double(before.at(1)));
 }
 
+void ArticleControllerTest::browserPaneNeverStaysShut_data()
+{
+    QTest::addColumn<double>("storedTop"); // -1: none stored
+    QTest::addColumn<bool>("listFirst");   // a favorites list shown before the window
+    QTest::addColumn<bool>("draggedShut"); // the user drags the pane to 0 in the library
+    // Regression: the heights read before the window was laid out were 0,
+    // and the library's browser pane stayed at 0 from then on.
+    QTest::newRow("first start on a favorites list") << -1.0 << true << false;
+    QTest::newRow("a height of 0 stored by an earlier run") << 0.0 << false << false;
+    QTest::newRow("dragged shut, then a list and the library") << 200.0 << false << true;
+}
+
+void ArticleControllerTest::browserPaneNeverStaysShut()
+{
+    QFETCH(double, storedTop);
+    QFETCH(bool, listFirst);
+    QFETCH(bool, draggedShut);
+    Fixture f;
+    UserDefaults& defaults = UserDefaults::standard();
+    if (storedTop >= 0) {
+        defaults.setFloat(storedTop, "mainSplitTopHeight");
+        defaults.setFloat(300, "mainSplitBottomHeight");
+    }
+    f.start(); // before the window is shown, as at a real start
+    if (listFirst)
+        f.controller->collapsed();
+    f.show();
+    QSplitter* split = f.controller->mainSplitView();
+    if (draggedShut) {
+        split->setSizes({0, split->height()});
+        QCOMPARE(split->sizes().at(0), 0);
+    }
+    f.controller->collapsed();
+    f.controller->unCollapsed();
+
+    const int minimum = f.controller->authorJournalTab()->minimumSizeHint().height();
+    QVERIFY2(split->sizes().at(0) >= minimum, qPrintable(QString::number(split->sizes().at(0))));
+    QVERIFY(f.controller->authorJournalTab()->isVisible());
+    // Nor does the next start begin shut.
+    split->setSizes({0, split->height()});
+    NotificationCenter::defaultCenter().post(ApplicationNotifications::willTerminate);
+    QVERIFY(defaults.floatForKey("mainSplitTopHeight") >= minimum);
+    QVERIFY(defaults.floatForKey("mainSplitBottomHeight") > 0);
+}
+
 void ArticleControllerTest::droppedFilesGoToTheImport()
 {
     // The table's model hands dropped PDFs on; the controller asks for their import.
@@ -750,7 +797,9 @@ void ArticleControllerTest::preferencesChanged()
     f.show();
     f.controller->showArticles(QList<ArticleKey>{key});
     const int rowHeight = f.view()->rowHeight(0);
-    QCOMPARE(f.model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGray));
+    // Without "textColors" the colour comes from the table's palette.
+    QCOMPARE(f.model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(),
+             ArticleTableModel::defaultKindColor(f.view()->palette(), true));
 
     UserDefaults::standard().setFloat(24, "ArticleViewFontSize");
     UserDefaults::standard().setObject(QVariantMap{{"PubMed", archiveColor(QColor(0, 0, 200))}},

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void archivedColors();
     void kindColors_data();
     void kindColors();
+    void kindColorsFollowThePalette();
     void markIcons_data();
     void markIcons();
     void submitDateText_data();
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void drops();
     void dropEventsOnViewport_data();
     void dropEventsOnViewport();
+    void fileManagerMoveIsTakenAsCopy_data();
+    void fileManagerMoveIsTakenAsCopy();
     void columnsRoundTrip();
     void columnsRestore_data();
     void columnsRestore();
@@ -203,34 +206,67 @@ void ArticleTableTest::archivedColors()
         QCOMPARE(color->rgba(), expected.rgba());
 }
 
+namespace {
+
+// A dark theme: light text on a dark background.
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    return palette;
+}
+
+// Relative luminance: 0 black, 1 white.
+double lightness(const QColor& color)
+{
+    return 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF();
+}
+
+} // namespace
+
 void ArticleTableTest::kindColors_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("filepath");
     QTest::addColumn<bool>("withTextColors");
-    QTest::addColumn<QColor>("expected");
-    const QColor pubmedPDF(1, 2, 3), pubmed(4, 5, 6), userPDF(7, 8, 9);
-    QTest::newRow("PubMed with PDF") << "pmid"
-                                     << "/p/1.pdf" << false << QColor(Qt::black);
-    QTest::newRow("PubMed without PDF") << "pmid"
-                                        << "none" << false << QColor(Qt::darkGray);
-    QTest::newRow("user with PDF") << "User"
-                                   << "/p/a.pdf" << false << QColor(Qt::black);
-    QTest::newRow("user without PDF") << "User"
-                                      << "none" << false << QColor(Qt::darkGray);
-    QTest::newRow("colours: PubMed with PDF") << "pmid"
-                                              << "/p/1.pdf" << true << pubmedPDF;
+    QTest::addColumn<bool>("dark");
+    // "text": the palette's text colour; "dim": half-way to the background;
+    // otherwise a stored colour as #rrggbb.
+    QTest::addColumn<QString>("expected");
+    for (bool dark : {false, true}) {
+        const QString theme = dark ? "dark: " : "light: ";
+        QTest::newRow(qPrintable(theme + "PubMed with PDF"))
+            << "pmid"
+            << "/p/1.pdf" << false << dark << "text";
+        QTest::newRow(qPrintable(theme + "PubMed without PDF")) << "pmid"
+                                                                << "none" << false << dark << "dim";
+        QTest::newRow(qPrintable(theme + "user with PDF")) << "User"
+                                                           << "/p/a.pdf" << false << dark << "text";
+        QTest::newRow(qPrintable(theme + "user without PDF")) << "User"
+                                                              << "none" << false << dark << "dim";
+        // The stored "User" entry is not a colour: the default stays.
+        QTest::newRow(qPrintable(theme + "colours: unreadable entry"))
+            << "User"
+            << "none" << true << dark << "dim";
+        QTest::newRow(qPrintable(theme + "colours: other type with PDF"))
+            << "Book"
+            << "/p/b.pdf" << false << dark << "dim";
+        QTest::newRow(qPrintable(theme + "empty path counts as no PDF"))
+            << "pmid"
+            << "" << false << dark << "dim";
+        // A colour the user chose stays, whatever the theme.
+        QTest::newRow(qPrintable(theme + "colours: PubMed with PDF"))
+            << "pmid"
+            << "/p/1.pdf" << true << dark << "#010203";
+    }
     QTest::newRow("colours: PubMed without PDF") << "pmid"
-                                                 << "none" << true << pubmed;
+                                                 << "none" << true << false << "#040506";
     QTest::newRow("colours: user with PDF") << "User"
-                                            << "/p/a.pdf" << true << userPDF;
-    // The stored "User" entry is not a colour: the default stays.
-    QTest::newRow("colours: unreadable entry") << "User"
-                                               << "none" << true << QColor(Qt::darkGray);
-    QTest::newRow("colours: other type with PDF") << "Book"
-                                                  << "/p/b.pdf" << false << QColor(Qt::darkGray);
-    QTest::newRow("empty path counts as no PDF") << "pmid"
-                                                 << "" << false << QColor(Qt::darkGray);
+                                            << "/p/a.pdf" << true << false << "#070809";
 }
 
 void ArticleTableTest::kindColors()
@@ -238,16 +274,55 @@ void ArticleTableTest::kindColors()
     QFETCH(QString, type);
     QFETCH(QString, filepath);
     QFETCH(bool, withTextColors);
-    QFETCH(QColor, expected);
+    QFETCH(bool, dark);
+    QFETCH(QString, expected);
     if (withTextColors)
         UserDefaults::standard().setObject(QVariantMap{{"PubMedPDF", archiveColor(QColor(1, 2, 3))},
                                                        {"PubMed", archiveColor(QColor(4, 5, 6))},
                                                        {"UserPDF", archiveColor(QColor(7, 8, 9))},
                                                        {"User", QStringLiteral("not a colour")}},
                                            "textColors");
+    // The rows take the palette of the view that shows them.
     Table table({article("1", "A", "T", type, filepath)});
-    for (int column = 0; column < ArticleTableModel::ColumnCount; ++column)
-        QCOMPARE(table.model.index(0, column).data(Qt::ForegroundRole).value<QColor>(), expected);
+    ArticleTableView view;
+    if (dark)
+        view.setPalette(darkPalette());
+    view.setModel(&table.model);
+    const QPalette palette = view.palette();
+    const QColor text = palette.color(QPalette::Text);
+    const QColor base = palette.color(QPalette::Base);
+    const QColor wanted = expected == "text"  ? text
+                          : expected == "dim" ? QColor((text.red() + base.red() + 1) / 2,
+                                                       (text.green() + base.green() + 1) / 2,
+                                                       (text.blue() + base.blue() + 1) / 2)
+                                              : QColor(expected);
+    for (int column = 0; column < ArticleTableModel::ColumnCount; ++column) {
+        const QColor shown = table.model.index(0, column).data(Qt::ForegroundRole).value<QColor>();
+        QCOMPARE(shown, wanted);
+        if (expected == "text" || expected == "dim") {
+            // Readable: clearly lighter than a dark background, darker than
+            // a light one. Regression: black and dark gray on a dark theme.
+            const double contrast = lightness(shown) - lightness(base);
+            QVERIFY2(dark ? contrast > 0.3 : contrast < -0.3, qPrintable(shown.name()));
+        }
+    }
+}
+
+// A theme changed while the program runs recolours the rows at once.
+void ArticleTableTest::kindColorsFollowThePalette()
+{
+    ShownTable table;
+    const QModelIndex index = table.model.index(0, ArticleTableModel::TitleColumn);
+    QVERIFY(lightness(index.data(Qt::ForegroundRole).value<QColor>()) < 0.6);
+    QSignalSpy changed(&table.model, &QAbstractItemModel::dataChanged);
+
+    table.view.setPalette(darkPalette());
+
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(changed.last().at(2).value<QList<int>>().contains(Qt::ForegroundRole));
+    QVERIFY(lightness(index.data(Qt::ForegroundRole).value<QColor>()) > 0.4);
+    QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(),
+             ArticleTableModel::defaultKindColor(darkPalette(), true));
 }
 
 void ArticleTableTest::markIcons_data()
@@ -332,13 +407,14 @@ void ArticleTableTest::headerSort_data()
     using M = ArticleTableModel;
     QTest::newRow("no descriptors: delivery order")
         << QList<int>{} << QList<bool>{} << QStringList{} << QStringList{"1", "2", "3", "4", "5"};
-    // Case-sensitive: "Adams" < "Baker" < "adams"; ties keep their order.
+    // Case-insensitive: "Adams" = "adams" < "Baker"; ties keep their order.
+    // Regression: "adams" sorted after "Baker".
     QTest::newRow("author ascending")
         << QList<int>{M::AuthorColumn} << QList<bool>{true} << QStringList{"authors+"}
-        << QStringList{"2", "5", "1", "3", "4"};
+        << QStringList{"2", "4", "5", "1", "3"};
     QTest::newRow("title then author descending")
         << QList<int>{M::TitleColumn, M::AuthorColumn} << QList<bool>{true, false}
-        << QStringList{"authors-", "title+"} << QStringList{"4", "3", "1", "2", "5"};
+        << QStringList{"authors-", "title+"} << QStringList{"3", "1", "2", "5", "4"};
     QTest::newRow("clicking a key again moves it to the front, once")
         << QList<int>{M::TitleColumn, M::AuthorColumn, M::TitleColumn}
         << QList<bool>{true, true, false} << QStringList{"title-", "authors+"}
@@ -457,6 +533,10 @@ void ArticleTableTest::dragRecordOfTwoRows()
                                                            {"PMIDType", "pmid"}}));
     QCOMPARE(records->toList().at(1).toMap().value("PMFilePath").toString(), QString("none"));
     QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile("/papers/17284678.pdf")});
+    // For editors, the citation lines of the rows, in table order.
+    QVERIFY(data->hasText());
+    QCOMPARE(data->text(), QString("Smith, J, One, J Test, 12, 3, 2007\n"
+                                   "Doe, J, Two, , , , \n"));
     QCOMPARE(table.model.supportedDragActions(), Qt::DropActions(Qt::CopyAction));
 }
 
@@ -529,6 +609,56 @@ void ArticleTableTest::dropEventsOnViewport()
     QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);
     QCOMPARE(dropped.size(), accepted ? 1 : 0);
+}
+
+void ArticleTableTest::fileManagerMoveIsTakenAsCopy_data()
+{
+    QTest::addColumn<int>("offered"); // the actions the file manager offers
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("proposed");
+    QTest::addColumn<bool>("taken");
+    const int copyOrMove = int(Qt::CopyAction | Qt::MoveAction);
+    // Regression: the move was answered as a move, and the file manager
+    // deleted the user's file.
+    QTest::newRow("Shift held: a move proposed")
+        << copyOrMove << int(Qt::ShiftModifier) << int(Qt::MoveAction) << true;
+    QTest::newRow("a copy proposed")
+        << copyOrMove << int(Qt::NoModifier) << int(Qt::CopyAction) << true;
+    QTest::newRow("a move only") << int(Qt::MoveAction) << int(Qt::NoModifier)
+                                 << int(Qt::MoveAction) << false;
+}
+
+void ArticleTableTest::fileManagerMoveIsTakenAsCopy()
+{
+    QFETCH(int, offered);
+    QFETCH(int, modifiers);
+    QFETCH(int, proposed);
+    QFETCH(bool, taken);
+    ShownTable table;
+    QSignalSpy dropped(&table.model, &ArticleTableModel::filesDropped);
+    const QRect second = table.view.visualRect(table.model.index(1, 2));
+    const QPoint between(second.center().x(), second.top() + 1);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/in/99.pdf")});
+    const auto actions = Qt::DropActions(offered);
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    QWidget* viewport = table.view.viewport();
+
+    QDragEnterEvent enter(between, actions, &data, Qt::LeftButton, keys);
+    QCOMPARE(int(enter.proposedAction()), proposed);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(between, actions, &data, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(viewport, &move);
+    QCOMPARE(move.isAccepted(), taken);
+    QDropEvent drop(between, actions, &data, Qt::LeftButton, keys);
+    QCoreApplication::sendEvent(viewport, &drop);
+
+    QCOMPARE(drop.isAccepted(), taken);
+    if (taken) {
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        QCOMPARE(drop.dropAction(), Qt::CopyAction); // what the file manager is told
+    }
+    QCOMPARE(dropped.size(), taken ? 1 : 0);
 }
 
 void ArticleTableTest::columnsRoundTrip()

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDragMoveEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -203,7 +204,10 @@ private Q_SLOTS:
     void renameEndsWithReturn();
     void dropEventsOnTheView_data();
     void dropEventsOnTheView();
+    void rowHeightFollowsFontSize_data();
     void rowHeightFollowsFontSize();
+    void emptySelectionFallsBackToTheLibrary_data();
+    void emptySelectionFallsBackToTheLibrary();
     void fontIsReadOnceUntilUpdateStyle();
     void reloadKeepsSelection_data();
     void reloadKeepsSelection();
@@ -457,8 +461,9 @@ void TestSourceList::keys_data()
     QTest::newRow("down on last") << 4 << int(Qt::Key_Down) << 4 << 0 << "";
     QTest::newRow("up") << 3 << int(Qt::Key_Up) << 2 << 1 << "";
     QTest::newRow("down") << 1 << int(Qt::Key_Down) << 2 << 1 << "";
-    QTest::newRow("up, nothing selected") << -1 << int(Qt::Key_Up) << -1 << 0 << "";
-    QTest::newRow("down, nothing selected") << -1 << int(Qt::Key_Down) << -1 << 0 << "";
+    // Selecting no row selects the library.
+    QTest::newRow("up, no row asked for") << -1 << int(Qt::Key_Up) << 0 << 0 << "";
+    QTest::newRow("down, no row asked for") << -1 << int(Qt::Key_Down) << 1 << 1 << "";
     QTest::newRow("backspace on a list")
         << 3 << int(Qt::Key_Backspace) << 3 << 0 << "removeFavorite";
     QTest::newRow("delete on a list") << 2 << int(Qt::Key_Delete) << 2 << 0 << "removeFavorite";
@@ -565,7 +570,7 @@ void TestSourceList::menuKeyOpensTheMenuAtTheSelectedRow_data()
     QTest::addColumn<bool>("menu");
     QTest::newRow("favorites list") << 3 << true;
     QTest::newRow("library") << 0 << false;
-    QTest::newRow("nothing selected") << -1 << false;
+    QTest::newRow("no row asked for: the library") << -1 << false;
 }
 
 void TestSourceList::menuKeyOpensTheMenuAtTheSelectedRow()
@@ -592,7 +597,7 @@ void TestSourceList::menuKeyOpensTheMenuAtTheSelectedRow()
     QCoreApplication::processEvents();
 
     QCOMPARE(!at.isNull(), menu);
-    QCOMPARE(f.view->currentRow(), row);
+    QCOMPARE(f.view->currentRow(), qMax(row, 0));
     QCOMPARE(openSpy.size(), 0);
     if (menu) {
         const QRect rect = f.view->visualRect(f.model->index(row));
@@ -671,14 +676,36 @@ void TestSourceList::dropEventsOnTheView()
     QCOMPARE(f.namesOnDisk(), QStringList({"A", "B", "C"}));
 }
 
+void TestSourceList::rowHeightFollowsFontSize_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("size");
+    QTest::newRow("13 points") << "DejaVu Sans" << 13.0;
+    // Regression: 20 + 6 = 26 pixels, less than the text's own height.
+    QTest::newRow("20 points") << "DejaVu Sans" << 20.0;
+    QTest::newRow("30 points, serif") << "DejaVu Serif" << 30.0;
+}
+
+// The row is the font's real line height plus 6 points of room, at the
+// screen's DPI, whatever the family.
 void TestSourceList::rowHeightFollowsFontSize()
 {
+    QFETCH(QString, family);
+    QFETCH(double, size);
     ViewFixture f;
-    UserDefaults::standard().setFloat(20.0, "fontSize");
+    UserDefaults::standard().setObject(family, "fontType");
+    UserDefaults::standard().setFloat(size, "fontSize");
+    f.model->updateStyle();
     f.view->updateView();
-    QCOMPARE(f.view->rowHeight(), 26);
-    QCOMPARE(f.view->visualRect(f.model->index(3)).height(), 26);
-    QCOMPARE(f.view->visualRect(f.model->index(3)).top(), 3 * 26);
+
+    QFont font(family);
+    font.setPointSizeF(size);
+    const int textHeight = QFontMetrics(font, f.view).height();
+    const double sixPoints = 6.0 * f.view->logicalDpiY() / 72.0;
+    QVERIFY2(textHeight > size * f.view->logicalDpiY() / 72.0, "the line is taller than the size");
+    QCOMPARE(f.view->rowHeight(), textHeight + qRound(sixPoints));
+    QCOMPARE(f.view->visualRect(f.model->index(3)).height(), f.view->rowHeight());
+    QCOMPARE(f.view->visualRect(f.model->index(3)).top(), 3 * f.view->rowHeight());
 }
 
 void TestSourceList::fontIsReadOnceUntilUpdateStyle()
@@ -706,8 +733,10 @@ void TestSourceList::reloadKeepsSelection_data()
     QTest::addColumn<int>("selected");
     QTest::addColumn<int>("removedList");
     QTest::addColumn<int>("after");
-    QTest::newRow("row still there") << 3 << 0 << 3;
-    QTest::newRow("row gone") << 4 << 1 << -1;
+    QTest::addColumn<int>("opened");
+    QTest::newRow("row still there") << 3 << 0 << 3 << 0;
+    // Regression: the list was left without a selected row.
+    QTest::newRow("row gone: the library shown") << 4 << 2 << 0 << 1;
 }
 
 void TestSourceList::reloadKeepsSelection()
@@ -715,6 +744,7 @@ void TestSourceList::reloadKeepsSelection()
     QFETCH(int, selected);
     QFETCH(int, removedList);
     QFETCH(int, after);
+    QFETCH(int, opened);
     ViewFixture f;
     f.view->setCurrentRow(selected);
     QSignalSpy openSpy(f.view, &SourceTableView::openSourceRequested);
@@ -722,7 +752,38 @@ void TestSourceList::reloadKeepsSelection()
     f.model->reload();
     QCOMPARE(f.view->count(), 4);
     QCOMPARE(f.view->currentRow(), after);
-    QCOMPARE(openSpy.size(), 0);
+    QCOMPARE(openSpy.size(), opened);
+}
+
+void TestSourceList::emptySelectionFallsBackToTheLibrary_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("opened");
+    // The click shows the library as it is released.
+    QTest::newRow("Ctrl+click on the selected list") << "ctrl click" << 1;
+    QTest::newRow("selection cleared by the program") << "clear" << 0;
+    QTest::newRow("a row past the last") << "past the end" << 0;
+}
+
+// Regression: with no row selected the search field and Delete did nothing.
+void TestSourceList::emptySelectionFallsBackToTheLibrary()
+{
+    QFETCH(QString, how);
+    QFETCH(int, opened);
+    ViewFixture f;
+    f.view->setCurrentRow(3);
+    QSignalSpy openSpy(f.view, &SourceTableView::openSourceRequested);
+
+    if (how == "ctrl click")
+        QTest::mouseClick(f.view->viewport(), Qt::LeftButton, Qt::ControlModifier, f.centreOf(3));
+    else if (how == "clear")
+        f.view->clearSelection();
+    else
+        f.view->setCurrentRow(f.view->count());
+
+    QCOMPARE(f.view->currentRow(), 0);
+    QVERIFY(f.view->selectionModel()->isRowSelected(0));
+    QCOMPARE(openSpy.size(), opened);
 }
 
 QTEST_MAIN(TestSourceList)
