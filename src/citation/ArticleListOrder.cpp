@@ -68,9 +68,11 @@ QList<ArticleRecord> orderedRecords(accessDB& store, const accessDB::LiveKeys& l
                                     const UserDefaults& defaults)
 {
     QList<ArticleRecord> delivered;
-    const auto pass = store.forEachLiveArticle(
-        live, sortBy(defaults), orderBy(defaults), false,
-        [&delivered](ArticleRecord& record, QString&) { delivered.append(std::move(record)); });
+    const auto pass =
+        store.forEachLiveArticle(live, sortBy(defaults), orderBy(defaults), false,
+                                 [&delivered](ArticleRecord& record, QString&, qsizetype) {
+                                     delivered.append(std::move(record));
+                                 });
     if (pass == accessDB::LibraryPass::NotSuitable)
         return orderedRecords(store, live.keys, defaults);
     // After a failure, the records read before it, as the search leaves them.

@@ -189,13 +189,15 @@ public:
         writer.writeHead(text);
     }
 
-    void write(ArticleRecord& article, QString& abstract)
+    // `keyIndex`, when given, is the index of the article's key among those
+    // whose DOIs are read.
+    void write(ArticleRecord& article, QString& abstract, qsizetype keyIndex = -1)
     {
         if (failed)
             return;
         CitationRecord record{std::move(article), std::move(abstract), QStringLiteral("")};
         if (dois)
-            record.doi = dois->doi(record.article.key());
+            record.doi = keyIndex >= 0 ? dois->doiAt(keyIndex) : dois->doi(record.article.key());
         writer.writeArticle(record, text);
         if (!output.write(text))
             fail();
@@ -273,8 +275,9 @@ std::optional<bool> writeLibraryAsRead(ExportStream& stream, const Library& libr
         return std::nullopt;
     const auto pass = library.store->forEachLiveArticle(
         live, ArticleListOrder::sortBy(defaults), ArticleListOrder::orderBy(defaults),
-        needs.abstract,
-        [&stream](ArticleRecord& record, QString& abstract) { stream.write(record, abstract); });
+        needs.abstract, [&stream](ArticleRecord& record, QString& abstract, qsizetype keyIndex) {
+            stream.write(record, abstract, keyIndex);
+        });
     switch (pass) {
     case accessDB::LibraryPass::NotSuitable:
         return std::nullopt;

@@ -182,6 +182,7 @@ public:
         // as a text. (A key read back from a NULL, real or blob ID may name
         // no row, or another.)
         bool plain = true;
+        QList<qint64> rowids; // of the key at the same index, ascending
     };
     LiveKeys liveKeys();
 
@@ -191,7 +192,9 @@ public:
         NotSuitable, // nothing handed out; searchFromIDs() and abstracts() serve
         Failed,      // the statement failed, perhaps after some articles
     };
-    using LiveArticleReceiver = std::function<void(ArticleRecord& record, QString& abstract)>;
+    // `keyIndex` is the index of the article's key in LiveKeys::keys.
+    using LiveArticleReceiver =
+        std::function<void(ArticleRecord& record, QString& abstract, qsizetype keyIndex)>;
     // Hands every live article to `receiver` as it is read, in the order in
     // which searchFromIDs(live.keys, sortBy, orderBy) delivers them (never
     // limited), with its abstract as abstract() gives it when

@@ -124,15 +124,18 @@ accessDB::LiveKeys accessDB::liveKeys()
     KnownTexts types;
     const bool done = connection.forEachRow(
         QStringLiteral("SELECT idtype, id, typeof(id) IN ('integer', 'text') AND "
-                       "typeof(idtype) = 'text' FROM articles WHERE ") +
+                       "typeof(idtype) = 'text', rowid FROM articles WHERE ") +
             liveRows,
         {}, [&](const ResultRow& row) {
             live.keys.append(ArticleKey{types.text(row, 0), row.cell(1)});
             if (row.utf8(2) != "1")
                 live.plain = false;
+            live.rowids.append(row.utf8(3).toLongLong());
         });
-    if (!done)
+    if (!done) {
         live.keys.clear();
+        live.rowids.clear();
+    }
     return live;
 }
 

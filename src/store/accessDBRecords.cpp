@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
+
 #include <optional>
 #include <utility>
 
@@ -133,7 +135,8 @@ accessDB::LibraryPass accessDB::forEachLiveArticle(const LiveKeys& live, const Q
     const auto ordering = orderingClause(sortBy, orderBy);
     if (!ordering)
         return LibraryPass::Read; // the search's statement fails: nothing
-    if (!live.plain)
+    if (!live.plain || live.rowids.size() != live.keys.size() ||
+        !std::is_sorted(live.rowids.cbegin(), live.rowids.cend()))
         return LibraryPass::NotSuitable;
     if (withAbstracts &&
         QSet<ArticleKey>(live.keys.cbegin(), live.keys.cend()).size() < live.keys.size())
@@ -147,16 +150,22 @@ accessDB::LibraryPass accessDB::forEachLiveArticle(const LiveKeys& live, const Q
         return LibraryPass::NotSuitable;
 
     const QString statement =
-        RecordMaker::statementHead(withAbstracts ? QLatin1StringView(",abstract")
-                                                 : QLatin1StringView()) +
+        RecordMaker::statementHead(withAbstracts ? QLatin1StringView(",rowid,abstract")
+                                                 : QLatin1StringView(",rowid")) +
         QStringLiteral(" WHERE ") + liveRowCondition() + *ordering;
-    constexpr int abstractColumn = 14; // after the record's columns
+    constexpr int rowidColumn = 14; // after the record's columns
+    constexpr int abstractColumn = 15;
     RecordMaker maker;
     const bool ran = connection.forEachRow(statement, {}, [&](const ResultRow& row) {
         ArticleRecord record = maker.make(row);
         QString abstract =
             withAbstracts ? StoreText::orEmpty(row.cell(abstractColumn)) : QStringLiteral("");
-        receiver(record, abstract);
+        // The key's index, found by the row's place among the keys' rows.
+        const qint64 rowid = row.utf8(rowidColumn).toLongLong();
+        const qsizetype keyIndex =
+            std::lower_bound(live.rowids.cbegin(), live.rowids.cend(), rowid) -
+            live.rowids.cbegin();
+        receiver(record, abstract, keyIndex);
     });
     return ran ? LibraryPass::Read : LibraryPass::Failed;
 }

@@ -215,13 +215,17 @@ void StoreReadingTest::libraryPassInSearchOrder()
     for (const bool withAbstracts : {true, false}) {
         QList<ArticleRecord> passed;
         QStringList abstracts;
-        const auto pass = store->forEachLiveArticle(live, {column}, direction, withAbstracts,
-                                                    [&](ArticleRecord& record, QString& abstract) {
-                                                        passed.append(record);
-                                                        abstracts.append(abstract);
-                                                    });
+        QList<ArticleKey> keysAtIndex; // the live key at each article's index
+        const auto pass = store->forEachLiveArticle(
+            live, {column}, direction, withAbstracts,
+            [&](ArticleRecord& record, QString& abstract, qsizetype keyIndex) {
+                passed.append(record);
+                abstracts.append(abstract);
+                keysAtIndex.append(live.keys.value(keyIndex));
+            });
         QCOMPARE(pass, accessDB::LibraryPass::Read);
         QCOMPARE(passed, searched);
+        QCOMPARE(keysAtIndex, searchedKeys);
         QCOMPARE(abstracts,
                  withAbstracts ? store->abstracts(searchedKeys) : QStringList(searched.size(), ""));
     }
@@ -292,7 +296,7 @@ void StoreReadingTest::libraryPassOnlyWhereItAgrees()
         QList<ArticleRecord> passed;
         const auto pass = store->forEachLiveArticle(
             live, {"title"}, "DESC", abstracts,
-            [&](ArticleRecord& record, QString&) { passed.append(record); });
+            [&](ArticleRecord& record, QString&, qsizetype) { passed.append(record); });
         const bool suitable = abstracts ? withAbstracts : without;
         QCOMPARE(pass, suitable ? accessDB::LibraryPass::Read : accessDB::LibraryPass::NotSuitable);
         // Where it is suitable the pass gives what the search gives.
