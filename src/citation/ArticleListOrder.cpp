@@ -34,6 +34,23 @@ std::vector<RecordOrder::Level> savedLevels(const UserDefaults& defaults)
     return levels;
 }
 
+namespace {
+
+// `records` as given, stable-sorted by the saved levels.
+QList<ArticleRecord> inSavedOrder(QList<ArticleRecord> records, const UserDefaults& defaults)
+{
+    const std::vector<RecordOrder::Level> levels = savedLevels(defaults);
+    if (levels.empty())
+        return records;
+    QList<ArticleRecord> sorted;
+    sorted.reserve(records.size());
+    for (int index : RecordOrder::stableOrder(records, levels))
+        sorted.append(std::move(records[index]));
+    return sorted;
+}
+
+} // namespace
+
 QList<ArticleRecord> orderedRecords(accessDB& store, const QList<ArticleKey>& keys,
                                     const UserDefaults& defaults)
 {
@@ -44,15 +61,22 @@ QList<ArticleRecord> orderedRecords(accessDB& store, const QList<ArticleKey>& ke
     });
     store.searchFromIDs(keys, sortBy(defaults), orderBy(defaults));
     store.setRecieverOfArticles({});
+    return inSavedOrder(std::move(delivered), defaults);
+}
 
-    const std::vector<RecordOrder::Level> levels = savedLevels(defaults);
-    if (levels.empty())
-        return delivered;
-    QList<ArticleRecord> sorted;
-    sorted.reserve(delivered.size());
-    for (int index : RecordOrder::stableOrder(delivered, levels))
-        sorted.append(std::move(delivered[index]));
-    return sorted;
+QList<ArticleRecord> orderedRecords(accessDB& store, const accessDB::LiveKeys& live,
+                                    const UserDefaults& defaults)
+{
+    QList<ArticleRecord> delivered;
+    const auto pass =
+        store.forEachLiveArticle(live, sortBy(defaults), orderBy(defaults), false,
+                                 [&delivered](ArticleRecord& record, QString&, qsizetype) {
+                                     delivered.append(std::move(record));
+                                 });
+    if (pass == accessDB::LibraryPass::NotSuitable)
+        return orderedRecords(store, live.keys, defaults);
+    // After a failure, the records read before it, as the search leaves them.
+    return inSavedOrder(std::move(delivered), defaults);
 }
 
 } // namespace ArticleListOrder

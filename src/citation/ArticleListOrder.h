@@ -3,6 +3,7 @@
 #include "store/ArticleKey.h"
 #include "store/ArticleRecord.h"
 #include "store/RecordOrder.h"
+#include "store/accessDB.h"
 
 #include <QList>
 #include <QString>
@@ -11,8 +12,6 @@
 #include <vector>
 
 #include "platform/Settings.h"
-
-class accessDB;
 
 // The order of the article list as the window keeps it between runs: the
 // store delivers the records by "sortBy" and "orderBy", then the table's
@@ -31,6 +30,10 @@ std::vector<RecordOrder::Level> savedLevels(const UserDefaults& defaults);
 // The records of `keys` that the store holds, in that order. Takes over the
 // store's receiver of articles.
 QList<ArticleRecord> orderedRecords(accessDB& store, const QList<ArticleKey>& keys,
+                                    const UserDefaults& defaults);
+// The same for every live article (the store's liveKeys()), read in one pass
+// over the table where the store can (accessDB::forEachLiveArticle()).
+QList<ArticleRecord> orderedRecords(accessDB& store, const accessDB::LiveKeys& live,
                                     const UserDefaults& defaults);
 
 } // namespace ArticleListOrder

@@ -58,9 +58,6 @@ DoiPrefetch::DoiPrefetch(QList<ArticleKey> keys, const QString& cacheDir)
             }
         });
     }
-    positions.reserve(this->keys.size());
-    for (qsizetype i = this->keys.size() - 1; i >= 0; --i)
-        positions.insert(this->keys.at(i), i); // the first of a repeated key
 }
 
 DoiPrefetch::~DoiPrefetch()
@@ -80,8 +77,19 @@ QString DoiPrefetch::doi(const ArticleKey& key)
     waitForReaders();
     if (key.type != u"pmid")
         return QStringLiteral("");
+    if (positions.isEmpty()) {
+        positions.reserve(keys.size());
+        for (qsizetype i = keys.size() - 1; i >= 0; --i)
+            positions.insert(keys.at(i), i); // the first of a repeated key
+    }
     const auto found = positions.constFind(key);
     return found != positions.cend() ? dois.at(*found) : CitationSource::doi(key, cacheDir);
+}
+
+QString DoiPrefetch::doiAt(qsizetype index)
+{
+    waitForReaders();
+    return dois.at(index);
 }
 
 } // namespace CitationSource

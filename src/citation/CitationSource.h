@@ -41,6 +41,8 @@ public:
     // doi() of the key; waits for the threads on the first call. A key that
     // was not among those given is read now.
     QString doi(const ArticleKey& key);
+    // The same for the key at `index` of those given, found without a lookup.
+    QString doiAt(qsizetype index);
 
 private:
     // Opening and reading 100,000 small files is mostly the kernel's work,
@@ -54,7 +56,7 @@ private:
     // The DOI of keys[i] at i: each thread fills a share of its own, so
     // nothing is merged or looked up by text afterwards.
     QStringList dois;
-    QHash<ArticleKey, qsizetype> positions; // of each key, made while the threads read
+    QHash<ArticleKey, qsizetype> positions; // of each key, made at the first doi()
     std::vector<std::thread> readers;
 };
 

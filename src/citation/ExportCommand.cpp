@@ -176,25 +176,76 @@ std::optional<Library> openLibrary()
     return library;
 }
 
-// The articles in order, each with its abstract and DOI when the format
-// writes them, through `writer` to `output`. False when the abstracts could
-// not be read or the output not written (the user told which).
-bool writeArticles(ExportWriter& writer, const QList<ArticleRecord>& articles,
-                   const Library& library, CitationNeeds needs, CitationSource::DoiPrefetch* dois,
-                   ExportOutput& output)
+// The export on its way to the output: the head, the articles one by one,
+// the tail, the text handed on a piece at a time. Once a write has failed
+// (the user told), nothing more is written.
+class ExportStream
+{
+public:
+    ExportStream(ExportWriter& writer, ExportOutput& output, CitationSource::DoiPrefetch* dois)
+        : writer(writer), output(output), dois(dois)
+    {
+        text.reserve(ExportOutput::pieceBytes + ExportOutput::pieceBytes / 4);
+        writer.writeHead(text);
+    }
+
+    // `keyIndex`, when given, is the index of the article's key among those
+    // whose DOIs are read.
+    void write(ArticleRecord& article, QString& abstract, qsizetype keyIndex = -1)
+    {
+        if (failed)
+            return;
+        CitationRecord record{std::move(article), std::move(abstract), QStringLiteral("")};
+        if (dois)
+            record.doi = keyIndex >= 0 ? dois->doiAt(keyIndex) : dois->doi(record.article.key());
+        writer.writeArticle(record, text);
+        if (!output.write(text))
+            fail();
+    }
+
+    bool hasFailed() const { return failed; }
+
+    // False when a write failed.
+    bool finish()
+    {
+        if (failed)
+            return false;
+        writer.writeTail(text);
+        if (!output.write(text, true) || !output.finish())
+            fail();
+        return !failed;
+    }
+
+private:
+    void fail()
+    {
+        tell(output.failure());
+        failed = true;
+    }
+
+    ExportWriter& writer;
+    ExportOutput& output;
+    CitationSource::DoiPrefetch* const dois;
+    QByteArray text;
+    bool failed = false;
+};
+
+// The articles in order, each with its abstract when the format writes it.
+// False when the abstracts could not be read or the output not written (the
+// user told which).
+bool writeArticles(ExportStream& stream, QList<ArticleRecord> articles, const Library& library,
+                   CitationNeeds needs)
 {
     std::optional<AbstractPrefetch> abstracts;
     if (needs.abstract) {
         QList<ArticleKey> keys;
         keys.reserve(articles.size());
-        for (const ArticleRecord& article : articles)
+        for (const ArticleRecord& article : std::as_const(articles))
             keys.append(article.key());
         abstracts.emplace(library.preferenceDir, std::move(keys), articlesPerPiece);
     }
-    QByteArray text;
-    text.reserve(ExportOutput::pieceBytes + ExportOutput::pieceBytes / 4);
-    writer.writeHead(text);
-    for (qsizetype first = 0; first < articles.size(); first += articlesPerPiece) {
+    for (qsizetype first = 0; first < articles.size() && !stream.hasFailed();
+         first += articlesPerPiece) {
         QStringList pieceAbstracts;
         if (abstracts) {
             const auto piece = abstracts->next();
@@ -206,22 +257,37 @@ bool writeArticles(ExportWriter& writer, const QList<ArticleRecord>& articles,
         }
         const qsizetype count = std::min(articlesPerPiece, articles.size() - first);
         for (qsizetype i = 0; i < count; ++i) {
-            const ArticleRecord& article = articles.at(first + i);
-            const CitationRecord record{article, pieceAbstracts.value(i, QStringLiteral("")),
-                                        dois ? dois->doi(article.key()) : QStringLiteral("")};
-            writer.writeArticle(record, text);
-            if (!output.write(text)) {
-                tell(output.failure());
-                return false;
-            }
+            QString abstract = pieceAbstracts.value(i, QStringLiteral(""));
+            stream.write(articles[first + i], abstract);
         }
     }
-    writer.writeTail(text);
-    if (!output.write(text, true) || !output.finish()) {
-        tell(output.failure());
+    return stream.finish();
+}
+
+// Every live article written as it is read from the store, with its
+// abstract, when no saved sort level reorders them afterwards: no record is
+// kept. No value when the store cannot read them that way.
+std::optional<bool> writeLibraryAsRead(ExportStream& stream, const Library& library,
+                                       const accessDB::LiveKeys& live, CitationNeeds needs)
+{
+    const UserDefaults& defaults = UserDefaults::standard();
+    if (!ArticleListOrder::savedLevels(defaults).empty())
+        return std::nullopt;
+    const auto pass = library.store->forEachLiveArticle(
+        live, ArticleListOrder::sortBy(defaults), ArticleListOrder::orderBy(defaults),
+        needs.abstract, [&stream](ArticleRecord& record, QString& abstract, qsizetype keyIndex) {
+            stream.write(record, abstract, keyIndex);
+        });
+    switch (pass) {
+    case accessDB::LibraryPass::NotSuitable:
+        return std::nullopt;
+    case accessDB::LibraryPass::Failed:
+        tell(QStringLiteral("cannot read the articles from the article database"));
         return false;
+    case accessDB::LibraryPass::Read:
+        break;
     }
-    return true;
+    return stream.finish();
 }
 
 int exportArticles(const Request& request)
@@ -229,11 +295,12 @@ int exportArticles(const Request& request)
     const std::optional<Library> library = openLibrary();
     if (!library)
         return ExportCommand::Failure;
-    QList<ArticleKey> keys;
-    if (request.listName.isEmpty()) {
-        keys = library->store->allArticleIDs();
+    const bool wholeLibrary = request.listName.isEmpty();
+    accessDB::LiveKeys live;
+    if (wholeLibrary) {
+        live = library->store->liveKeys();
     } else if (const auto listed = listKeys(library->preferenceDir, request.listName)) {
-        keys = *listed;
+        live.keys = *listed;
     } else {
         return ExportCommand::Failure;
     }
@@ -247,12 +314,19 @@ int exportArticles(const Request& request)
     const CitationNeeds needs = ExportFormats::needs(request.format);
     std::optional<CitationSource::DoiPrefetch> dois;
     if (needs.doi)
-        dois.emplace(keys, library->cacheDir);
-    const QList<ArticleRecord> articles =
-        ArticleListOrder::orderedRecords(*library->store, keys, UserDefaults::standard());
+        dois.emplace(live.keys, library->cacheDir);
     const std::unique_ptr<ExportWriter> writer = ExportWriter::create(request.format);
-    const bool written =
-        writeArticles(*writer, articles, *library, needs, dois ? &*dois : nullptr, output);
+    ExportStream stream(*writer, output, dois ? &*dois : nullptr);
+    if (wholeLibrary) {
+        if (const auto written = writeLibraryAsRead(stream, *library, live, needs))
+            return *written ? ExportCommand::Success : ExportCommand::Failure;
+    }
+    QList<ArticleRecord> articles =
+        wholeLibrary
+            ? ArticleListOrder::orderedRecords(*library->store, live, UserDefaults::standard())
+            : ArticleListOrder::orderedRecords(*library->store, live.keys,
+                                               UserDefaults::standard());
+    const bool written = writeArticles(stream, std::move(articles), *library, needs);
     return written ? ExportCommand::Success : ExportCommand::Failure;
 }
 

@@ -153,25 +153,30 @@ QList<bool> pairedBraces(QStringView value)
     return paired;
 }
 
-// The first line break of `value`, or its size.
+// The first line break of `value`, or its size. Every character of every
+// abstract passes here too: with SSE2, eight characters are tested at once
+// for both breaks.
 qsizetype firstLineBreak(QStringView value)
 {
-    // Most fields are short: looked at directly, they cost less than a call
-    // to a search.
-    constexpr qsizetype shortValue = 32;
-    if (value.size() <= shortValue) {
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            if (value.at(i) == u'\n' || value.at(i) == u'\r')
-                return i;
-        }
-        return value.size();
+    const char16_t* text = value.utf16();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    constexpr qsizetype group = 8;
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    const __m128i ret = _mm_set1_epi16(u'\r');
+    for (; i + group <= value.size(); i += group) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int breaks = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(chars, feed), _mm_cmpeq_epi16(chars, ret)));
+        if (breaks != 0)
+            return i + __builtin_ctz(unsigned(breaks)) / 2; // two bits a character
     }
-    // Two searches for one character each: QStringView's are vectorised,
-    // a loop testing both characters is not.
-    const qsizetype feed = value.indexOf(u'\n');
-    const qsizetype end = feed < 0 ? value.size() : feed;
-    const qsizetype ret = value.first(end).indexOf(u'\r');
-    return ret < 0 ? end : ret;
+#endif
+    for (; i < value.size(); ++i) {
+        if (text[i] == u'\n' || text[i] == u'\r')
+            return i;
+    }
+    return value.size();
 }
 
 } // namespace

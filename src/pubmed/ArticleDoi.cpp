@@ -14,20 +14,54 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Range = std::pair<qsizetype, qsizetype>; // [begin, end) in the document
 
 // The first `needle` in `xml` at or after `from`; -1 when there is none.
-// glibc's memmem: several times faster than a generic search on these
-// short needles, and this reading exists to be fast.
+// This reading exists to be fast, and most of its time goes into these
+// searches for short tags through a few kilobytes: where SSE2 is at hand,
+// sixteen places are tested at once for the needle's first and last byte, and
+// only a place where both match is compared whole; what is left at the end,
+// and every search without SSE2, is glibc's memmem.
 qsizetype find(QByteArrayView xml, QByteArrayView needle, qsizetype from = 0)
 {
     if (from < 0 || from > xml.size())
         return -1;
-    const void* at = ::memmem(xml.data() + from, size_t(xml.size() - from), needle.data(),
-                              size_t(needle.size()));
-    return at == nullptr ? -1 : static_cast<const char*>(at) - xml.data();
+    const char* const text = xml.data() + from;
+    const size_t size = size_t(xml.size() - from);
+    const size_t length = size_t(needle.size());
+    size_t at = 0; // where the search by memmem begins
+    if (length == 1) {
+        const void* found = std::memchr(text, needle.front(), size);
+        return found == nullptr ? -1 : static_cast<const char*>(found) - xml.data();
+    }
+#ifdef __SSE2__
+    if (length >= 2) {
+        constexpr size_t group = 16;
+        const __m128i first = _mm_set1_epi8(needle.front());
+        const __m128i last = _mm_set1_epi8(needle.back());
+        for (; at + length - 1 + group <= size; at += group) {
+            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            const __m128i ends =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + length - 1));
+            unsigned mask = unsigned(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+            while (mask != 0) {
+                const size_t place = at + size_t(__builtin_ctz(mask));
+                if (std::memcmp(text + place + 1, needle.data() + 1, length - 2) == 0)
+                    return qsizetype(from + place);
+                mask &= mask - 1;
+            }
+        }
+    }
+#endif
+    const void* found = ::memmem(text + at, size - at, needle.data(), length);
+    return found == nullptr ? -1 : static_cast<const char*>(found) - xml.data();
 }
 
 bool contains(QByteArrayView xml, QByteArrayView needle)

@@ -133,11 +133,11 @@ bool accessDB::KeyTable::load(const QList<ArticleKey>& keys)
         return false;
     if (!rest.isEmpty() && !connection.runRepeated(insertKeysStatement(name, 1), rest))
         return false;
-    longList = isLongList(keys.size());
+    longList = isLongList(connection, keys.size());
     return true;
 }
 
-bool accessDB::KeyTable::isLongList(qsizetype keyCount)
+bool accessDB::KeyTable::isLongList(Connection& connection, qsizetype keyCount)
 {
     // Rows are never deleted, so the highest rowid counts them, and finding
     // it costs one step down the table's tree.

@@ -29,9 +29,12 @@ public:
     // Both give the same rows.
     QString rowsOfKeys() const;
 
+    // Whether a list of `keyCount` keys counts as long: rowsOfKeys() then
+    // reads the articles in one pass over the table, in the table's order.
+    static bool isLongList(Connection& connection, qsizetype keyCount);
+
 private:
     bool load(const QList<ArticleKey>& keys);
-    bool isLongList(qsizetype keyCount);
 
     int& depth;
     Connection& connection;

@@ -15,9 +15,15 @@ constexpr qsizetype maxSharedTexts = 8192;
 
 QString RecordMaker::statementHead()
 {
+    return statementHead({});
+}
+
+QString RecordMaker::statementHead(QLatin1StringView extraColumns)
+{
     return QStringLiteral(
-        "SELECT OlvaneID,mark,author,title,journal,year,volume,number,pages,idtype,id,filepath,"
-        "submitdate,memo FROM articles");
+               "SELECT OlvaneID,mark,author,title,journal,year,volume,number,pages,idtype,id,"
+               "filepath,submitdate,memo") +
+           extraColumns + QStringLiteral(" FROM articles");
 }
 
 ArticleRecord RecordMaker::make(const ResultRow& row)

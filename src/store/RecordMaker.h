@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 
@@ -22,6 +23,9 @@ class RecordMaker final
 public:
     // "SELECT <the record's columns, in record order> FROM articles".
     static QString statementHead();
+    // The same, with `extraColumns` (", abstract") after the record's
+    // columns: make() reads only the record's.
+    static QString statementHead(QLatin1StringView extraColumns);
 
     ArticleRecord make(const ResultRow& row);
 

@@ -175,6 +175,45 @@ public:
     // At most 100 keys of live articles, most recently inserted first.
     QList<ArticleKey> searchImportedRecentlyIDs();
     QList<ArticleKey> allArticleIDs();
+
+    // The keys of every live article, as allArticleIDs() lists them, and
+    // whether each names its own row: forEachLiveArticle() stands in for a
+    // search of these keys only then.
+    struct LiveKeys
+    {
+        QList<ArticleKey> keys;
+        // Every live row's ID is stored as an integer or a text and its type
+        // as a text. (A key read back from a NULL, real or blob ID may name
+        // no row, or another.)
+        bool plain = true;
+        QList<qint64> rowids; // of the key at the same index, ascending
+    };
+    LiveKeys liveKeys();
+
+    // How forEachLiveArticle() went.
+    enum class LibraryPass {
+        Read,
+        NotSuitable, // nothing handed out; searchFromIDs() and abstracts() serve
+        Failed,      // the statement failed, perhaps after some articles
+    };
+    // `keyIndex` is the index of the article's key in LiveKeys::keys.
+    using LiveArticleReceiver =
+        std::function<void(ArticleRecord& record, QString& abstract, qsizetype keyIndex)>;
+    // Hands every live article to `receiver` as it is read, in the order in
+    // which searchFromIDs(live.keys, sortBy, orderBy) delivers them (never
+    // limited), with its abstract as abstract() gives it when
+    // `withAbstracts` (else an empty text): one pass over the table, with no
+    // key list to fill and probe and no abstract looked up by key. An unknown
+    // column or direction hands out nothing, as the search does.
+    // NotSuitable where the pass could give other records, abstracts or
+    // order: keys that are not plain, a key of two live rows when the
+    // abstracts are asked for (abstract() reads the first row's for both), or
+    // so few live rows among the table's that the search would look the keys
+    // up one by one and order equal values by their index.
+    LibraryPass forEachLiveArticle(const LiveKeys& live, const QStringList& sortBy,
+                                   const QString& orderBy, bool withAbstracts,
+                                   const LiveArticleReceiver& receiver);
+
     qint64 numberOfAllArticles();
     // Distinct journals of live articles, ascending.
     QStringList journals();
@@ -255,6 +294,8 @@ private:
     // then `ordering` (empty or " ORDER BY <column> <direction>"), then the
     // limit; its rows go to the receiver in batches.
     void searchByQuery(const QList<ArticleKey>& keys, const QString& ordering);
+    // The condition on a row of articles that it is live: not deleted.
+    static QString liveRowCondition();
     // One setter: "UPDATE articles SET <column> = value" on the key's rows.
     void setColumn(const char* column, const QString& value, const ArticleKey& of);
     static QList<ArticleKey> keysFromRows(const ResultTable& table, int typeColumn, int idColumn,

@@ -112,17 +112,36 @@ QList<ArticleKey> accessDB::searchImportedRecentlyIDs()
 
 QList<ArticleKey> accessDB::allArticleIDs()
 {
+    return liveKeys().keys;
+}
+
+accessDB::LiveKeys accessDB::liveKeys()
+{
     // Row by row into the keys, with one shared text per ID type: the whole
     // library is listed whenever it is shown.
     Connection connection(*this);
-    QList<ArticleKey> keys;
+    LiveKeys live;
     KnownTexts types;
-    const bool done =
-        connection.forEachRow(QStringLiteral("SELECT idtype, id FROM articles WHERE ") + liveRows,
-                              {}, [&](const ResultRow& row) {
-                                  keys.append(ArticleKey{types.text(row, 0), row.cell(1)});
-                              });
-    return done ? keys : QList<ArticleKey>();
+    const bool done = connection.forEachRow(
+        QStringLiteral("SELECT idtype, id, typeof(id) IN ('integer', 'text') AND "
+                       "typeof(idtype) = 'text', rowid FROM articles WHERE ") +
+            liveRows,
+        {}, [&](const ResultRow& row) {
+            live.keys.append(ArticleKey{types.text(row, 0), row.cell(1)});
+            if (row.utf8(2) != "1")
+                live.plain = false;
+            live.rowids.append(row.utf8(3).toLongLong());
+        });
+    if (!done) {
+        live.keys.clear();
+        live.rowids.clear();
+    }
+    return live;
+}
+
+QString accessDB::liveRowCondition()
+{
+    return liveRows;
 }
 
 qint64 accessDB::numberOfAllArticles()

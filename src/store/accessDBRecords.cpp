@@ -4,10 +4,14 @@
 #include "store/Connection.h"
 #include "store/KeyTable.h"
 #include "store/RecordMaker.h"
+#include "store/StoreText.h"
 #include "store/accessDB.h"
 
 #include <QLatin1StringView>
 #include <QPointer>
+#include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 #include <utility>
@@ -120,6 +124,50 @@ void accessDB::searchByQuery(const QList<ArticleKey>& keys, const QString& order
     // After a failure part way through, no further batch.
     if (ran && rows % batchSize != 0)
         receiver(batch);
+}
+
+accessDB::LibraryPass accessDB::forEachLiveArticle(const LiveKeys& live, const QStringList& sortBy,
+                                                   const QString& orderBy, bool withAbstracts,
+                                                   const LiveArticleReceiver& receiver)
+{
+    if (live.keys.isEmpty())
+        return LibraryPass::Read; // the search runs no statement either
+    const auto ordering = orderingClause(sortBy, orderBy);
+    if (!ordering)
+        return LibraryPass::Read; // the search's statement fails: nothing
+    if (!live.plain || live.rowids.size() != live.keys.size() ||
+        !std::is_sorted(live.rowids.cbegin(), live.rowids.cend()))
+        return LibraryPass::NotSuitable;
+    if (withAbstracts &&
+        QSet<ArticleKey>(live.keys.cbegin(), live.keys.cend()).size() < live.keys.size())
+        return LibraryPass::NotSuitable;
+    Connection connection(*this);
+    // The search reads the keys of a long list in one pass over the table, in
+    // its order (or through the index that gives the order asked for), as
+    // this statement does; SQLite's sort keeps rows of equal values in the
+    // order it met them. So both give the same order.
+    if (!KeyTable::isLongList(connection, live.keys.size()))
+        return LibraryPass::NotSuitable;
+
+    const QString statement =
+        RecordMaker::statementHead(withAbstracts ? QLatin1StringView(",rowid,abstract")
+                                                 : QLatin1StringView(",rowid")) +
+        QStringLiteral(" WHERE ") + liveRowCondition() + *ordering;
+    constexpr int rowidColumn = 14; // after the record's columns
+    constexpr int abstractColumn = 15;
+    RecordMaker maker;
+    const bool ran = connection.forEachRow(statement, {}, [&](const ResultRow& row) {
+        ArticleRecord record = maker.make(row);
+        QString abstract =
+            withAbstracts ? StoreText::orEmpty(row.cell(abstractColumn)) : QStringLiteral("");
+        // The key's index, found by the row's place among the keys' rows.
+        const qint64 rowid = row.utf8(rowidColumn).toLongLong();
+        const qsizetype keyIndex =
+            std::lower_bound(live.rowids.cbegin(), live.rowids.cend(), rowid) -
+            live.rowids.cbegin();
+        receiver(record, abstract, keyIndex);
+    });
+    return ran ? LibraryPass::Read : LibraryPass::Failed;
 }
 
 QList<ArticleRecord> accessDB::articleInformationOfArticleIDs(const QList<ArticleKey>& keys)

@@ -191,6 +191,14 @@ void TestExportText::oneLine_data()
                                                    << " a  b  c";
     QTest::newRow("long value") << "A long abstract line that goes on\r\nand on\nand on\r"
                                 << "A long abstract line that goes on and on and on ";
+    // Long values are looked at eight characters at a time: a break at the
+    // end of a group, in a later group, and after the last whole group.
+    QTest::newRow("last of a group") << "0123456\r89"
+                                     << "0123456 89";
+    QTest::newRow("later group") << "0123456789abcdef0123\n5"
+                                 << "0123456789abcdef0123 5";
+    QTest::newRow("after the groups") << "0123456789abcdef\r"
+                                      << "0123456789abcdef ";
 }
 
 void TestExportText::oneLine()

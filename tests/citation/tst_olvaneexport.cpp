@@ -9,6 +9,7 @@
 #include "library/FavoriteFile.h"
 #include "platform/UserDefaults.h"
 #include "pubmed/PubMedXML.h"
+#include "store/SQLiteDatabase.h"
 #include "store/TextOrder.h"
 #include "store/accessDB.h"
 
@@ -64,7 +65,9 @@ private Q_SLOTS:
     void cleanup();
     void savedOrder_data();
     void savedOrder();
+    void storeOrderWithoutSavedLevels_data();
     void storeOrderWithoutSavedLevels();
+    void keyOfTwoRows();
     void favoritesList();
     void outputFile();
     void libraryWhereTheSettingsSay();
@@ -212,22 +215,58 @@ void TestOlvaneExport::savedOrder()
     QCOMPARE(run({ExportFormats::commandName(format), "--all"}).out, result.out);
 }
 
+void TestOlvaneExport::storeOrderWithoutSavedLevels_data()
+{
+    savedOrder_data();
+}
+
 void TestOlvaneExport::storeOrderWithoutSavedLevels()
 {
-    // No saved levels: the store's order, "sortBy" and "orderBy".
+    QFETCH(ExportFormat, format);
+    // No saved levels: the store's order, "sortBy" and "orderBy", in which
+    // the exporter writes each article as it reads it.
     UserDefaults::standard().removeObjectForKey("articleViewSortDescription");
     saveSettings({{"sortBy", "OlvaneID"}, {"orderBy", "DESC"}});
     const QList<ArticleRecord> order =
         articlesSortedBy([](const ArticleRecord& a, const ArticleRecord& b) {
             return a.OlvaneID.toLongLong() > b.OlvaneID.toLongLong();
         });
-    const Run result = run({"bibtex"});
+    const Run result = run({ExportFormats::commandName(format)});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, expected(ExportFormat::BibTeX, order));
+    QCOMPARE(result.out, expected(format, order));
 
     // The window's limit on the rows it shows does not shorten an export.
     saveSettings({{"isLimitDisplayArticle", true}, {"isLimitMaxNumber", qint64(2)}});
-    QCOMPARE(run({"bibtex"}).out, result.out);
+    QCOMPARE(run({ExportFormats::commandName(format)}).out, result.out);
+}
+
+void TestOlvaneExport::keyOfTwoRows()
+{
+    // An old library may hold a key in two rows: both are exported, each with
+    // the abstract of the key's first row, as the window writes them.
+    {
+        SQLiteDatabase db(preferenceDir() + QStringLiteral("/articles.db"));
+        QVERIFY(db.open());
+        QVERIFY(db.run(QStringLiteral("INSERT INTO articles (OlvaneID, mark, author, title, "
+                                      "journal, year, idtype, id, filepath, abstract) "
+                                      "VALUES (999999, 'unread', 'Twice, A', 'Again.', 'J Two', "
+                                      "2020, ?, ?, 'none', 'Not the first row.')"),
+                       {keys.first().type, keys.first().ID}));
+    }
+    for (const bool levels : {true, false}) {
+        if (!levels)
+            UserDefaults::standard().removeObjectForKey("articleViewSortDescription");
+        saveSettings({{"sortBy", "OlvaneID"}, {"orderBy", "DESC"}});
+        const QList<ArticleRecord> order = articlesSortedBy(
+            levels ? savedLevels : [](const ArticleRecord& a, const ArticleRecord& b) {
+                return a.OlvaneID.toLongLong() > b.OlvaneID.toLongLong();
+            });
+        QCOMPARE(order.size(), keys.size() + 1);
+        const Run result = run({"endnote"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, expected(ExportFormat::EndNoteText, order));
+        QVERIFY(!result.out.contains("Not the first row."));
+    }
 }
 
 void TestOlvaneExport::favoritesList()
