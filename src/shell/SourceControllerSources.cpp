@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Panels.h"
 #include "platform/Settings.h"
+#include "store/BackgroundSearch.h"
 #include "store/accessDB.h"
 #include "window/ArticleController.h"
 #include "window/SourceListModel.h"
@@ -17,6 +18,7 @@
 
 #include <QClipboard>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 
@@ -36,6 +38,8 @@ void SourceController::openSource()
 {
     if (!mainWindow || !_articleController)
         return;
+    if (typingSearch)
+        typingSearch->cancel(); // a keystroke's result would replace this row's
     const int row = selectedRow();
     if (row == 1) {
         mainWindow->setRightBoxContent(pubmedSearchView);
@@ -65,6 +69,8 @@ void SourceController::search(const QString& text)
 {
     if (!_articleController)
         return;
+    if (typingSearch)
+        typingSearch->cancel();
     const int row = selectedRow();
     if (text.isEmpty()) {
         if (row == 0 || row >= firstListRow)
@@ -82,8 +88,30 @@ void SourceController::search(const QString& text)
     // Row 1 belongs to the PubMed search view, which searches on its own.
 }
 
+void SourceController::searchWhileTyping(const QString& text)
+{
+    const int row = selectedRow();
+    const FavoriteList* list =
+        row >= firstListRow ? _favorite->aFavoriteAtIndex(row - firstListRow) : nullptr;
+    if (!_articleController || text.isEmpty() || (row != 0 && !list))
+        return search(text);
+    if (!typingSearch) {
+        typingSearch = std::make_unique<BackgroundSearch>(
+            QFileInfo(PMIDlib->DB().databasePath()).absolutePath());
+    }
+    if (!typingSearch->isAvailable())
+        return search(text);
+    const std::optional<QList<ArticleKey>> keys =
+        list ? std::optional<QList<ArticleKey>>(list->list) : std::nullopt;
+    typingSearch->search(
+        text, keys, accessDB::SearchColumns::chosen(), this,
+        [this](const BackgroundSearch::Result& found) { _articleController->showArticles(found); });
+}
+
 void SourceController::searchRecently()
 {
+    if (typingSearch)
+        typingSearch->cancel();
     if (_articleController)
         _articleController->showArticles(PMIDlib->searchImportedRecentlyIDs());
 }

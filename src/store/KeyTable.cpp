@@ -93,6 +93,12 @@ QString accessDB::KeyTable::clause() const
     return QStringLiteral(" (id, idtype) IN (SELECT kid, ktype FROM temp.%1) ").arg(name);
 }
 
+QString accessDB::KeyTable::probedClause() const
+{
+    // The unary + keeps SQLite from reading the rows through the id index.
+    return QStringLiteral(" (+id, idtype) IN (SELECT kid, ktype FROM temp.%1) ").arg(name);
+}
+
 QString accessDB::KeyTable::rowsOfKeys() const
 {
     // CROSS JOIN keeps articles as the outer loop; the key table's own
@@ -133,11 +139,11 @@ bool accessDB::KeyTable::load(const QList<ArticleKey>& keys)
         return false;
     if (!rest.isEmpty() && !connection.runRepeated(insertKeysStatement(name, 1), rest))
         return false;
-    longList = isLongList(keys.size());
+    longList = namesGoodPartOfTable(keys.size());
     return true;
 }
 
-bool accessDB::KeyTable::isLongList(qsizetype keyCount)
+bool accessDB::KeyTable::namesGoodPartOfTable(qsizetype keyCount)
 {
     // Rows are never deleted, so the highest rowid counts them, and finding
     // it costs one step down the table's tree.
