@@ -22,9 +22,9 @@ class SQLiteDatabase;
 // `built_upto` are picked up by the build. Once the build has passed the last
 // row, `built_upto` is the highest integer and the index is complete.
 //
-// Building runs in short transactions of a few hundred rows, so the library
-// stays writable meanwhile, and a build cut off (even by SIGKILL) leaves a
-// library whose index is merely incomplete; the next build goes on from there.
+// Building runs in short transactions of some rows each, so the library stays
+// writable meanwhile, and a build cut off (even by SIGKILL) leaves a library
+// whose index is merely incomplete; the next build goes on from there.
 namespace SearchIndex {
 
 enum class State {

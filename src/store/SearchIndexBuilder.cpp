@@ -17,8 +17,8 @@ constexpr int attempts = 10;
 
 } // namespace
 
-SearchIndexBuilder::SearchIndexBuilder(QString databasePath)
-    : path(std::move(databasePath)), thread([this] { run(); })
+SearchIndexBuilder::SearchIndexBuilder(QString databasePath, FileTurn holdFile)
+    : path(std::move(databasePath)), holdFile(std::move(holdFile)), thread([this] { run(); })
 {
 }
 
@@ -46,7 +46,8 @@ void SearchIndexBuilder::run()
         return;
     int failures = 0;
     while (pause(pauseMilliseconds)) {
-        const auto state = SearchIndex::buildStep(database, rowsPerStep);
+        std::optional<SearchIndex::State> state;
+        holdFile([&] { state = SearchIndex::buildStep(database, rowsPerStep); });
         if (state == SearchIndex::State::Complete) {
             complete = true;
             return;

@@ -4,18 +4,25 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 // Builds the search index of a library file in the background, on a thread
 // and connection of its own, a few hundred rows per transaction with a pause
-// between them, so that the window and the store's own writes are never held
-// up for long. Stops when the index is complete or when destroyed (within
-// one step); a stopped build goes on where it stopped the next time.
+// between them. Each step runs while `holdFile` holds the store's turn on the
+// file: never during an operation or transaction bracket of the store, so
+// the two connections never wait for each other's locks (a bracket that has
+// read and then wants to write would fail at once against a writer holding
+// its lock); the store waits at most one step. Stops when the index is
+// complete or when destroyed (within one step); a stopped build goes on
+// where it stopped the next time.
 class SearchIndexBuilder final
 {
 public:
-    explicit SearchIndexBuilder(QString databasePath);
+    // Runs `work` while the store is not using the file.
+    using FileTurn = std::function<void(const std::function<void()>& work)>;
+    SearchIndexBuilder(QString databasePath, FileTurn holdFile);
     ~SearchIndexBuilder();
     SearchIndexBuilder(const SearchIndexBuilder&) = delete;
     SearchIndexBuilder& operator=(const SearchIndexBuilder&) = delete;
@@ -32,6 +39,7 @@ private:
     bool pause(int milliseconds);
 
     QString path;
+    FileTurn holdFile;
     std::atomic<bool> complete{false};
     std::mutex mutex;
     std::condition_variable wake;

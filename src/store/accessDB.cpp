@@ -153,8 +153,11 @@ bool accessDB::open()
         ++bracketDepth;
         return true;
     }
-    if (!_database->open())
+    holdFile(); // until the bracket closes
+    if (!_database->open()) {
+        releaseFile();
         return false;
+    }
     bracketDepth = 1;
     storageFailuresAtBracketStart = _database->storageFailureCount();
     // Should "begin;" fail, the statements commit one by one; nothing is lost.
@@ -169,6 +172,8 @@ bool accessDB::close(QString* why)
     const bool failed = bracketFailed();
     if (--bracketDepth > 0)
         return true;
+    const FileHold releasedAtReturn(*this);
+    releaseFile(); // the bracket's hold
     bracketHighestID.reset();
     if (failed) {
         const QString reason = _database->lastError();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class PubMedXML;
@@ -196,9 +197,10 @@ public:
     // Builds the search index (or the rest of it) now, on this connection.
     // False when the file cannot be written; the library stays as it was.
     bool buildSearchIndex();
-    // Starts building the rest of the search index in the background, on a
-    // connection of its own, unless it is complete or the store is read-only,
-    // damaged or unusable. Searches read every article until it is complete.
+    // Starts building the rest of the search index in the background of the
+    // event loop, a few rows at a time and never inside a transaction
+    // bracket, unless it is complete or the store is read-only, damaged or
+    // unusable. Searches read every article until it is complete.
     void buildSearchIndexInBackground();
     // At most 100 keys of live articles, most recently inserted first.
     QList<ArticleKey> searchImportedRecentlyIDs();
@@ -277,6 +279,21 @@ private:
     // From now on a statement that meets damage is noted for the next start
     // and the user told once.
     void watchForDamage();
+    // The store's turn on the file, against the background index build: held
+    // through every operation and transaction bracket (nested ones count).
+    void holdFile() const;
+    void releaseFile() const;
+    class FileHold
+    {
+    public:
+        explicit FileHold(const accessDB& store) : store(store) { store.holdFile(); }
+        ~FileHold() { store.releaseFile(); }
+        FileHold(const FileHold&) = delete;
+        FileHold& operator=(const FileHold&) = delete;
+
+    private:
+        const accessDB& store;
+    };
     void noteDamage(const QString& sqliteText);
     QString singleColumn(const QString& statement, const ArticleKey& key);
     // The common step of searchFromIDs: the record statement for `keys`,
@@ -299,7 +316,9 @@ private:
     int keyTableDepth = 0;                           // key tables in use, see KeyTable
     ArticleReceiver recieverOfArticles;
     bool readOnly = false;
-    bool indexComplete = false; // once seen complete, it stays so
-    // Destroyed before the connection: it stops within one step.
+    bool indexComplete = false;   // once seen complete, it stays so
+    mutable std::mutex fileInUse; // by the store, or by a step of the index build
+    mutable int fileHolds = 0;    // the store's nested holds of it
+    // Destroyed first: it stops within one step.
     std::unique_ptr<SearchIndexBuilder> indexBuilder;
 };

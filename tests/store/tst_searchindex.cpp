@@ -130,6 +130,7 @@ private Q_SLOTS:
     void sameAsLike();
     void followsEveryWrite();
     void olderLibraryGetsIndex();
+    void importsDuringBackgroundBuild();
     void killedBuildLeavesUsableLibrary();
     void readOnlyStoreNeverBuilds();
     void supersededSearchNotDelivered();
@@ -298,6 +299,34 @@ void SearchIndexTest::olderLibraryGetsIndex()
     QVERIFY(QTest::qWaitFor([&] { return store.searchIndexComplete(); }, 20000));
     compareAll(store);
     QVERIFY(runRaw(dbPath(), {"PRAGMA integrity_check"}));
+}
+
+// Regression: a bracket that had read and then wrote failed at once while
+// the build's own connection held the write lock, and the import was lost.
+void SearchIndexTest::importsDuringBackgroundBuild()
+{
+    {
+        accessDB store(dir);
+        fill(store, 400);
+    }
+    QVERIFY(runRaw(dbPath(), withoutIndex));
+    accessDB store(dir);
+    store.buildSearchIndexInBackground();
+    int imported = 0;
+    while (!store.searchIndexComplete()) {
+        QVERIFY(store.open());
+        const ArticleKey key{"User", QString::number(70000 + imported)};
+        QVERIFY(!store.haveArticleWithoutOpen(key));
+        store.insertUserArticleIntoDB(entryOf(
+            {"Imported receptor", "Cell", "Late, A", "", "", "1", "User", qPrintable(key.ID)},
+            90000 + imported));
+        QVERIFY(store.close());
+        ++imported;
+        QTest::qWait(5);
+    }
+    QVERIFY(imported > 0);
+    QCOMPARE(store.numberOfAllArticles(), qint64(7 * 400 - 1 + imported));
+    compareAll(store);
 }
 
 void SearchIndexTest::killedBuildLeavesUsableLibrary()
