@@ -3,6 +3,10 @@
 // the same file in the same run; the memory held by 100,000 records; and the
 // start-up work on the large library: reading and writing library.dat (against
 // xmllint reading it) and the whole start-up of the application delegate.
+// The library search runs on a copy of each library with its search index,
+// built here once: the build's time and the index's size on disk are
+// reported as queries.search_index_build_<size>_s and
+// queries.search_index_<size>_mb (for 100,000: queries.search_index_mb).
 
 #include "BenchHome.h"
 #include "ChildNumber.h"
@@ -112,13 +116,46 @@ int recordsMemory(const QString& preferenceDir)
     return 0;
 }
 
+// A copy of a generated library with its search index, built once (the
+// generated library itself is shared and stays as it was made).
+struct IndexedCopy
+{
+    QString preferenceDir; // empty when the copy or the build failed
+    double buildSeconds = 0;
+    double indexMegabytes = 0;
+};
+
+IndexedCopy indexedCopy(const SyntheticData& data, const QTemporaryDir& scratch,
+                        const QString& name)
+{
+    IndexedCopy copy;
+    const QString dir = scratch.filePath(name);
+    const QString path = dir + QStringLiteral("/articles.db");
+    if (!QDir().mkpath(dir) ||
+        !QFile::copy(data.preferenceDir + QStringLiteral("/articles.db"), path))
+        return copy;
+    const qint64 before = QFileInfo(path).size();
+    bool built = false;
+    {
+        accessDB store(dir);
+        copy.buildSeconds = secondsOf([&] { built = store.buildSearchIndex(); });
+    }
+    if (!built)
+        return copy;
+    copy.indexMegabytes = double(QFileInfo(path).size() - before) / (1024.0 * 1024.0);
+    copy.preferenceDir = dir;
+    return copy;
+}
+
 // The queries of one library size, and for the large one the start-up work.
 class SizeBench
 {
 public:
-    SizeBench(const SyntheticData& data, const QString& suffix)
+    // `indexedDir`: the library copy with its search index, where the search runs.
+    SizeBench(const SyntheticData& data, const QString& suffix, const QString& indexedDir)
         : data(data), suffix(suffix), store(data.preferenceDir), all(store.allArticleIDs()),
-          databasePath(data.preferenceDir + QStringLiteral("/articles.db"))
+          databasePath(data.preferenceDir + QStringLiteral("/articles.db")),
+          searchStore(indexedDir), indexedPath(indexedDir + QStringLiteral("/articles.db"))
     {
         store.setRecieverOfArticles([this](QList<ArticleRecord>& batch) {
             for (ArticleRecord& record : batch)
@@ -137,6 +174,8 @@ private:
     accessDB store;
     QList<ArticleKey> all;
     QString databasePath;
+    accessDB searchStore;
+    QString indexedPath;
     QTemporaryDir scratch;
 
     QList<ArticleRecord> kept;
@@ -169,15 +208,17 @@ void SizeBench::addQueries(QList<Measurement>& list)
     list.append(sorted);
 
     const QString search = searchStatement(searchWord);
-    const auto searchReference = sqliteShell(databasePath, search);
+    const auto searchReference = sqliteShell(indexedPath, search);
     const qsizetype matching = searchReference ? lineCount(searchReference->output()) : -1;
     std::fprintf(stderr, "bench_queries: \"%s\" matches %lld of %lld articles%s\n",
                  qPrintable(searchWord), qint64(matching), qint64(all.size()), qPrintable(suffix));
     Measurement searching;
     searching.name = named("queries.search_all_flags");
     searching.prepare = setSearchDefaults;
-    searching.work = [this] { found = store.searchArticleIDs(searchWord); };
+    searching.work = [this] { found = searchStore.searchArticleIDs(searchWord); };
     searching.check = [this, matching] {
+        if (!searchStore.searchIndexComplete())
+            return QStringLiteral("the copy has no complete search index");
         if (!found || found->isEmpty())
             return QStringLiteral("nothing found");
         return matching < 0 ? QString() : expectSize(found->size(), matching);
@@ -330,8 +371,24 @@ int main(int argc, char** argv)
     if (small.preferenceDir.isEmpty() || large.preferenceDir.isEmpty())
         return 1;
 
+    QTemporaryDir indexScratch;
+    const IndexedCopy smallIndexed = indexedCopy(small, indexScratch, QStringLiteral("10k"));
+    const IndexedCopy largeIndexed = indexedCopy(large, indexScratch, QStringLiteral("100k"));
+    if (smallIndexed.preferenceDir.isEmpty() || largeIndexed.preferenceDir.isEmpty()) {
+        std::fprintf(stderr, "bench_queries: the search index could not be built\n");
+        return 1;
+    }
+    reportResult(QStringLiteral("queries.search_index_build_10k_s"), smallIndexed.buildSeconds,
+                 QStringLiteral("s"));
+    reportResult(QStringLiteral("queries.search_index_10k_mb"), smallIndexed.indexMegabytes,
+                 QStringLiteral("MB"));
+    reportResult(QStringLiteral("queries.search_index_build_100k_s"), largeIndexed.buildSeconds,
+                 QStringLiteral("s"));
+    reportResult(QStringLiteral("queries.search_index_mb"), largeIndexed.indexMegabytes,
+                 QStringLiteral("MB"));
+
     {
-        SizeBench bench(small, QStringLiteral("_10k"));
+        SizeBench bench(small, QStringLiteral("_10k"), smallIndexed.preferenceDir);
         QList<Measurement> list;
         bench.addQueries(list);
         if (!runInTurns(list, 5))
@@ -350,7 +407,7 @@ int main(int argc, char** argv)
     {
         home.nameFolders(large.cacheDir);
         Launch launch(app);
-        SizeBench bench(large, QStringLiteral("_100k"));
+        SizeBench bench(large, QStringLiteral("_100k"), largeIndexed.preferenceDir);
         QList<Measurement> list;
         bench.addQueries(list);
         bench.addStartup(list, launch, home.preferenceDir());

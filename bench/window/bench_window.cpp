@@ -10,6 +10,13 @@
 //                         per level, the collator asked at every comparison).
 //   window.rss_100k_mb    resident memory of the whole program, started as a
 //                         user starts it, with the library shown (child process).
+//   window.search_keystroke_100k
+//                         incremental search with every search field chosen,
+//                         in the program started as a user starts it over the
+//                         library with its search index: eight characters
+//                         typed into the search field, a quick typist's pause
+//                         between them; the time from the last of them to the
+//                         table showing its result.
 
 #include "BenchHome.h"
 #include "BenchReport.h"
@@ -27,8 +34,10 @@
 #include "window/ArticleTableView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +173,92 @@ int residentMemoryOfProgram(QApplication& app)
     return 0;
 }
 
+// Runs the event loop for `milliseconds`, or until `done` holds.
+template <typename Done> void runEvents(int milliseconds, Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool measureSearchKeystroke(QApplication& app, const QString& preferenceDir)
+{
+    const QString typed = QStringLiteral("receptor");
+    const QStringList flags = {QStringLiteral("searchAuthor"),   QStringLiteral("searchTitle"),
+                               QStringLiteral("searchAbstract"), QStringLiteral("searchMemo"),
+                               QStringLiteral("searchNumber"),   QStringLiteral("searchVolume"),
+                               QStringLiteral("searchPage"),     QStringLiteral("searchYear"),
+                               QStringLiteral("searchJournal")};
+    UserDefaults& defaults = UserDefaults::standard();
+    for (const QString& flag : flags)
+        defaults.setBool(true, flag);
+    defaults.setBool(true, QStringLiteral("incrementalSearch"));
+    defaults.setBool(false, QStringLiteral("isLimitDisplayArticle"));
+    defaults.setInteger(0, QStringLiteral("Olvane Source Selected Row"));
+    defaults.synchronize();
+    qsizetype expected = 0;
+    {
+        accessDB store(preferenceDir);
+        if (!store.buildSearchIndex()) {
+            std::fprintf(stderr, "bench_window: the search index could not be built\n");
+            return false;
+        }
+        expected = store.searchArticleIDs(typed).value_or(QList<ArticleKey>()).size();
+    }
+
+    BestTime ours;
+    QString problem;
+    Launch launch(app);
+    const QString launched = launch.once([&](const std::function<void()>& start) {
+        start();
+        QLineEdit* field = nullptr;
+        ArticleTableView* table = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!field)
+                field = widget->findChild<QLineEdit*>(QStringLiteral("searchControl"));
+            if (!table)
+                table = widget->findChild<ArticleTableView*>();
+        }
+        if (!field || !table) {
+            problem = QStringLiteral("no search field or article table");
+            return;
+        }
+        bool shown = false; // the table took a new list since the last key
+        QObject::connect(table->model(), &QAbstractItemModel::modelReset, [&] { shown = true; });
+        QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, [&] { shown = true; });
+        for (int run = 0; run < 3 && problem.isEmpty(); ++run) {
+            field->clear(); // the whole library again
+            runEvents(5000, [] { return false; });
+            for (qsizetype i = 0; i + 1 < typed.size(); ++i) {
+                field->insert(typed.at(i));
+                runEvents(80, [] { return false; });
+            }
+            runEvents(2000, [] { return false; }); // the last result shown
+            shown = false;
+            QElapsedTimer timer;
+            timer.start();
+            field->insert(typed.back());
+            runEvents(10000, [&] { return shown && table->model()->rowCount() == expected; });
+            table->viewport()->repaint();
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            if (table->model()->rowCount() != expected)
+                problem = QStringLiteral("%1 rows shown, %2 expected")
+                              .arg(table->model()->rowCount())
+                              .arg(expected);
+            ours.add(seconds);
+        }
+    });
+    if (!launched.isEmpty() || !problem.isEmpty()) {
+        std::fprintf(stderr, "bench_window: search_keystroke: %s\n",
+                     qPrintable(launched + problem));
+        return false;
+    }
+    reportResult(QStringLiteral("window.search_keystroke_100k"), *ours.seconds(),
+                 QStringLiteral("s"), 0.1);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,5 +310,7 @@ int main(int argc, char** argv)
         return 1;
     }
     reportResult(QStringLiteral("window.rss_100k_mb"), *megabytes, QStringLiteral("MB"), 500);
+    if (!measureSearchKeystroke(app, home.preferenceDir()))
+        return 1;
     return 0;
 }

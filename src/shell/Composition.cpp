@@ -31,6 +31,8 @@ void connectSourceList(SourceController& delegate, MainWindow& window, SourceLis
     QObject::connect(view, &SourceTableView::openSourceRequested, &delegate,
                      &SourceController::clickSource);
     QObject::connect(&window, &MainWindow::searchRequested, &delegate, &SourceController::search);
+    QObject::connect(&window, &MainWindow::searchTyped, &delegate,
+                     &SourceController::searchWhileTyping);
     QObject::connect(&model, &SourceListModel::favoriteShown, &delegate,
                      [&delegate, view](int row) {
                          view->setCurrentRow(row);

@@ -36,14 +36,15 @@ MainWindow::MainWindow(CommandRegistry& commands, QWidget* parent)
     searchField->setObjectName(QStringLiteral("searchControl"));
     searchField->setClearButtonEnabled(true);
     searchField->setPlaceholderText(tr("Search"));
-    connect(searchField, &QLineEdit::returnPressed, this, [this] {
-        if (wholeSearchString)
-            Q_EMIT searchRequested(searchField->text());
-    });
+    // Return settles the search at once in either mode.
+    connect(searchField, &QLineEdit::returnPressed, this,
+            [this] { Q_EMIT searchRequested(searchField->text()); });
     connect(searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Emptied, the field gives the whole list back in either mode.
-        if (!wholeSearchString || text.isEmpty())
+        if (text.isEmpty())
             Q_EMIT searchRequested(text);
+        else if (!wholeSearchString)
+            Q_EMIT searchTyped(text);
     });
     searchField->installEventFilter(this);
     SourceView = new SourceTableView;

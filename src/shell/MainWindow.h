@@ -35,9 +35,10 @@ public:
     QProgressBar* progressIndicator() const { return progress; }
     QDockWidget* drawer() const { return drawerDock; }
 
-    // Return only (true) or every change (false) sends searchRequested.
-    // Either way an emptied field (Escape, the clear button) sends it with
-    // the empty text.
+    // Return only (true) or every change (false) searches. On Return
+    // searchRequested is sent, in either mode; a change sends searchTyped
+    // (incremental mode only). Either way an emptied field (Escape, the
+    // clear button) sends searchRequested with the empty text.
     void setSendsWholeSearchString(bool wholeString);
     bool sendsWholeSearchString() const { return wholeSearchString; }
 
@@ -53,6 +54,7 @@ public:
 
 Q_SIGNALS:
     void searchRequested(const QString& text);
+    void searchTyped(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

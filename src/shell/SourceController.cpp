@@ -13,6 +13,7 @@
 #include "platform/OlvaneNotifications.h"
 #include "platform/Panels.h"
 #include "platform/Settings.h"
+#include "store/BackgroundSearch.h"
 #include "store/accessDB.h"
 #include "web/WebController.h"
 #include "window/ArticleController.h"
@@ -203,6 +204,8 @@ void SourceController::applicationDidFinishLanching()
 
     NotificationCenter::defaultCenter().post(OlvaneNotifications::didFinishLaunching);
     openSource();
+    // A library from before the search index gets it now, while the user works.
+    PMIDlib->DB().buildSearchIndexInBackground();
 }
 
 void SourceController::applicationWillTerminate()

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ArticleController;
+class BackgroundSearch;
 class MainWindow;
 class MyFavorite;
 class PMIDLibrary;
@@ -70,6 +71,10 @@ public:
     // Searches within the selected source; nothing without a selection. The
     // empty text shows the source whole again.
     void search(const QString& text);
+    // The same for a keystroke of incremental search: the search runs in
+    // the background, and a newer keystroke supersedes it; the list shows
+    // the latest result when it arrives.
+    void searchWhileTyping(const QString& text);
     // Shows the recently imported articles; the selection stays.
     void searchRecently();
     // Appends a list named "Favorite", selects it (without showing it) and
@@ -169,4 +174,6 @@ private:
     QPointer<QWidget> mainView;         // the article view
     QPointer<QWidget> pubmedSearchView; // the PubMed search view
     bool terminated = false;
+    // Made at the first keystroke search.
+    std::unique_ptr<BackgroundSearch> typingSearch;
 };

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Panels.h"
 #include "platform/Settings.h"
+#include "store/BackgroundSearch.h"
 #include "store/accessDB.h"
 #include "web/WebController.h"
 #include "window/ArticleController.h"
@@ -18,6 +19,7 @@
 
 #include <QClipboard>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 
@@ -37,6 +39,8 @@ void SourceController::openSource()
 {
     if (!mainWindow || !_articleController)
         return;
+    if (typingSearch)
+        typingSearch->cancel(); // a keystroke's result would replace this row's
     const int row = selectedRow();
     if (row == 1) {
         mainWindow->setRightBoxContent(pubmedSearchView);
@@ -70,6 +74,8 @@ void SourceController::search(const QString& text)
 {
     if (!_articleController)
         return;
+    if (typingSearch)
+        typingSearch->cancel();
     const int row = selectedRow();
     if (text.isEmpty()) {
         if (row == 0 || row >= firstListRow)
@@ -89,8 +95,30 @@ void SourceController::search(const QString& text)
         _webController->search(text);
 }
 
+void SourceController::searchWhileTyping(const QString& text)
+{
+    const int row = selectedRow();
+    const FavoriteList* list =
+        row >= firstListRow ? _favorite->aFavoriteAtIndex(row - firstListRow) : nullptr;
+    if (!_articleController || text.isEmpty() || (row != 0 && !list))
+        return search(text);
+    if (!typingSearch) {
+        typingSearch = std::make_unique<BackgroundSearch>(
+            QFileInfo(PMIDlib->DB().databasePath()).absolutePath());
+    }
+    if (!typingSearch->isAvailable())
+        return search(text);
+    const std::optional<QList<ArticleKey>> keys =
+        list ? std::optional<QList<ArticleKey>>(list->list) : std::nullopt;
+    typingSearch->search(
+        text, keys, accessDB::SearchColumns::chosen(), this,
+        [this](const BackgroundSearch::Result& found) { _articleController->showArticles(found); });
+}
+
 void SourceController::searchRecently()
 {
+    if (typingSearch)
+        typingSearch->cancel();
     if (_articleController)
         _articleController->showArticles(PMIDlib->searchImportedRecentlyIDs());
 }

@@ -12,10 +12,11 @@ class accessDB::Connection final
 {
 public:
     explicit Connection(const accessDB& store)
-        : store(store), database(store._database != nullptr &&
-                                         (store._database->isOpen() || store._database->open())
-                                     ? store._database.get()
-                                     : nullptr)
+        : store(store), hold(store),
+          database(store._database != nullptr &&
+                           (store._database->isOpen() || store._database->open())
+                       ? store._database.get()
+                       : nullptr)
     {
     }
     Connection(const Connection&) = delete;
@@ -45,5 +46,6 @@ private:
     bool usable() const { return database != nullptr && !store.bracketFailed(); }
 
     const accessDB& store;
+    FileHold hold;            // first: opening the file waits for it too
     SQLiteDatabase* database; // null without a connection
 };

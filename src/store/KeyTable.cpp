@@ -93,6 +93,12 @@ QString accessDB::KeyTable::clause() const
     return QStringLiteral(" (id, idtype) IN (SELECT kid, ktype FROM temp.%1) ").arg(name);
 }
 
+QString accessDB::KeyTable::probedClause() const
+{
+    // The unary + keeps SQLite from reading the rows through the id index.
+    return QStringLiteral(" (+id, idtype) IN (SELECT kid, ktype FROM temp.%1) ").arg(name);
+}
+
 QString accessDB::KeyTable::rowsOfKeys() const
 {
     // CROSS JOIN keeps articles as the outer loop; the key table's own

@@ -22,6 +22,11 @@ public:
     bool isLoaded() const { return loaded; }
     // A condition on the rows of articles: their (idtype, id) is in the table.
     QString clause() const;
+    // The same condition, tested on each row a query finds by other means
+    // instead of used to find the rows.
+    QString probedClause() const;
+    // True when the keys name a good part of the table (see rowsOfKeys).
+    bool isLongList() const { return longList; }
     // What follows "SELECT <columns> FROM articles" to keep only the rows of
     // the keys. For a short list the articles are looked up key by key
     // through their id index; for a list of a good part of the library one

@@ -124,6 +124,12 @@ bool SQLiteDatabase::open()
     return true;
 }
 
+void SQLiteDatabase::interrupt()
+{
+    if (db != nullptr)
+        sqlite3_interrupt(db);
+}
+
 void SQLiteDatabase::close()
 {
     if (db == nullptr)

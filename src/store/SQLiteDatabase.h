@@ -79,6 +79,11 @@ public:
     // Closes the connection when one is open; the file is released.
     void close();
     bool isOpen() const { return db != nullptr; }
+    bool isReadOnly() const { return access == Access::ReadOnly; }
+    // Makes the statement running on this connection (on another thread)
+    // fail at once with SQLITE_INTERRUPT. Safe from any thread while the
+    // connection stays open.
+    void interrupt();
     // True while a transaction begun with "begin;" is still open.
     bool inTransaction() const;
 

@@ -4,6 +4,8 @@
 #include "pubmed/PubMedXML.h"
 #include "store/Connection.h"
 #include "store/SQLiteDatabase.h"
+#include "store/SearchIndex.h"
+#include "store/SearchIndexBuilder.h"
 #include "store/StoreText.h"
 
 #include <QFileInfo>
@@ -86,7 +88,8 @@ accessDB::accessDB(const QString& preferenceDir)
 }
 
 accessDB::accessDB(const QString& preferenceDir, ReadOnly)
-    : preferenceDir(preferenceDir), dbPath(preferenceDir + QStringLiteral("/articles.db"))
+    : preferenceDir(preferenceDir), dbPath(preferenceDir + QStringLiteral("/articles.db")),
+      readOnly(true)
 {
 }
 
@@ -143,6 +146,10 @@ void accessDB::createTableAndIndexes(bool newFile)
         const bool created = _database->open() && _database->run(createTableStatement);
         if (!created)
             Log::message(QStringLiteral("fail to create db"));
+        // An empty table is indexed as soon as the index exists.
+        else if (!SearchIndex::create(*_database, true))
+            Log::message(QStringLiteral("%1: the search index could not be created (%2)")
+                             .arg(dbPath, _database->lastError()));
     }
     // On an existing file these fail because the indexes exist; that is expected.
     if (_database->open()) {
@@ -159,8 +166,11 @@ bool accessDB::open()
         ++bracketDepth;
         return true;
     }
-    if (!_database->open())
+    holdFile(); // until the bracket closes
+    if (!_database->open()) {
+        releaseFile();
         return false;
+    }
     bracketDepth = 1;
     storageFailuresAtBracketStart = _database->storageFailureCount();
     // Should "begin;" fail, the statements commit one by one; nothing is lost.
@@ -175,6 +185,8 @@ bool accessDB::close(QString* why)
     const bool failed = bracketFailed();
     if (--bracketDepth > 0)
         return true;
+    const FileHold releasedAtReturn(*this);
+    releaseFile(); // the bracket's hold
     bracketHighestID.reset();
     if (failed) {
         const QString reason = _database->lastError();

@@ -11,10 +11,12 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class PubMedXML;
 class QObject;
+class SearchIndexBuilder;
 class SQLiteDatabase;
 class ResultTable;
 
@@ -165,13 +167,45 @@ public:
     // The records of the given keys, in the database's order, each matching
     // row once. Any number of keys.
     QList<ArticleRecord> articleInformationOfArticleIDs(const QList<ArticleKey>& keys);
+    // The columns the library search looks in besides the ID, in the order
+    // of the search flags.
+    struct SearchColumns
+    {
+        QStringList names;
+        // Those chosen by the search flags in the user defaults.
+        static SearchColumns chosen();
+    };
     // Keys of live articles whose ID, or a column chosen by the search flags
     // in the user defaults, contains `word` (LIKE: ASCII case folded, % and _
-    // are wildcards). No value for an empty word.
+    // are wildcards), in the order of the rows. No value for an empty word.
+    // With the search index complete, a word with three characters in a row
+    // between wildcards is looked up there instead of read in every article;
+    // the keys found are the same.
     std::optional<QList<ArticleKey>> searchArticleIDs(const QString& word);
+    std::optional<QList<ArticleKey>> searchArticleIDs(const SearchColumns& columns,
+                                                      const QString& word);
     // The same search restricted to the given keys.
     std::optional<QList<ArticleKey>> searchArticleIDs(const QString& word,
                                                       const QList<ArticleKey>& withIDAndTypes);
+    std::optional<QList<ArticleKey>> searchArticleIDs(const SearchColumns& columns,
+                                                      const QString& word,
+                                                      const QList<ArticleKey>& withIDAndTypes);
+    // Makes the statement this store's connection is running (on another
+    // thread) stop at once; it then fails. Safe from any thread.
+    void interrupt();
+
+    // --- The search index (accessDBSearchIndex.cpp, SearchIndex.h) ---
+
+    // True when the file holds the complete search index.
+    bool searchIndexComplete();
+    // Builds the search index (or the rest of it) now, on this connection.
+    // False when the file cannot be written; the library stays as it was.
+    bool buildSearchIndex();
+    // Starts building the rest of the search index in the background of the
+    // event loop, a few rows at a time and never inside a transaction
+    // bracket, unless it is complete or the store is read-only, damaged or
+    // unusable. Searches read every article until it is complete.
+    void buildSearchIndexInBackground();
     // At most 100 keys of live articles, most recently inserted first.
     QList<ArticleKey> searchImportedRecentlyIDs();
     QList<ArticleKey> allArticleIDs();
@@ -288,6 +322,21 @@ private:
     // From now on a statement that meets damage is noted for the next start
     // and the user told once.
     void watchForDamage();
+    // The store's turn on the file, against the background index build: held
+    // through every operation and transaction bracket (nested ones count).
+    void holdFile() const;
+    void releaseFile() const;
+    class FileHold
+    {
+    public:
+        explicit FileHold(const accessDB& store) : store(store) { store.holdFile(); }
+        ~FileHold() { store.releaseFile(); }
+        FileHold(const FileHold&) = delete;
+        FileHold& operator=(const FileHold&) = delete;
+
+    private:
+        const accessDB& store;
+    };
     void noteDamage(const QString& sqliteText);
     QString singleColumn(const QString& statement, const ArticleKey& key);
     // The common step of searchFromIDs: the record statement for `keys`,
@@ -311,4 +360,10 @@ private:
     std::optional<HighestUniqueID> bracketHighestID; // only while a bracket is open
     int keyTableDepth = 0;                           // key tables in use, see KeyTable
     ArticleReceiver recieverOfArticles;
+    bool readOnly = false;
+    bool indexComplete = false;   // once seen complete, it stays so
+    mutable std::mutex fileInUse; // by the store, or by a step of the index build
+    mutable int fileHolds = 0;    // the store's nested holds of it
+    // Destroyed first: it stops within one step.
+    std::unique_ptr<SearchIndexBuilder> indexBuilder;
 };

@@ -2,6 +2,7 @@
 #include "platform/Settings.h"
 #include "store/Connection.h"
 #include "store/KeyTable.h"
+#include "store/SearchIndex.h"
 #include "store/StoreText.h"
 #include "store/accessDB.h"
 
@@ -23,16 +24,18 @@ const std::pair<const Settings::Key<bool>*, const char*> searchFlags[] = {
     {&Settings::searchJournal, "journal"},
 };
 
-QString wordClauses()
+QString wordClauses(const QStringList& columns)
 {
     const QString contains = QStringLiteral(" LIKE ('%' || ?1 || '%') ");
     QString clauses = QStringLiteral(" ( id") + contains;
-    for (const auto& [flag, column] : searchFlags) {
-        if (flag->read())
-            clauses += QStringLiteral("OR ") + QString::fromLatin1(column) + contains;
-    }
+    for (const QString& column : columns)
+        clauses += QStringLiteral("OR ") + column + contains;
     return clauses + QStringLiteral(" ) ");
 }
+
+// The rows the search index finds for the match text ?2.
+const QString indexedRows =
+    QStringLiteral(" rowid IN (SELECT rowid FROM search_index WHERE search_index MATCH ?2) ");
 
 // The texts of a column that holds few distinct values, shared instead of
 // made anew for every row.
@@ -70,18 +73,63 @@ QList<ArticleKey> accessDB::keysFromRows(const ResultTable& table, int typeColum
     return keys;
 }
 
+accessDB::SearchColumns accessDB::SearchColumns::chosen()
+{
+    SearchColumns columns;
+    for (const auto& [flag, column] : searchFlags) {
+        if (flag->read())
+            columns.names.append(QString::fromLatin1(column));
+    }
+    return columns;
+}
+
 std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const QString& word)
+{
+    return searchArticleIDs(SearchColumns::chosen(), word);
+}
+
+std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const SearchColumns& columns,
+                                                            const QString& word)
 {
     if (word.isEmpty())
         return std::nullopt;
     Connection connection(*this);
-    const auto table = connection.run(QStringLiteral("SELECT id,idtype FROM articles WHERE ") +
-                                          liveRows + QStringLiteral(" AND ") + wordClauses(),
-                                      {word});
+    const auto query =
+        searchIndexComplete() ? SearchIndex::queryFor(word, columns.names) : std::nullopt;
+    if (query) {
+        // Exact: the keys straight from the index, in the order of the rows
+        // as the scan below meets them. Otherwise the index's rows are
+        // candidates that LIKE still tests.
+        const auto table =
+            query->exact
+                ? connection.run(QStringLiteral("SELECT id,idtype FROM search_keys WHERE article "
+                                                "IN (SELECT rowid FROM search_index WHERE "
+                                                "search_index MATCH ?1) AND NOT idtype LIKE "
+                                                "('delete%') ORDER BY article"),
+                                 {query->match})
+                : connection.run(QStringLiteral("SELECT id,idtype FROM articles WHERE ") +
+                                     indexedRows + QStringLiteral(" AND ") + liveRows +
+                                     QStringLiteral(" AND ") + wordClauses(columns.names) +
+                                     QStringLiteral(" ORDER BY rowid"),
+                                 {word, query->match});
+        if (table)
+            return keysFromRows(*table, 1, 0);
+    }
+    const auto table =
+        connection.run(QStringLiteral("SELECT id,idtype FROM articles WHERE ") + liveRows +
+                           QStringLiteral(" AND ") + wordClauses(columns.names),
+                       {word});
     return table ? keysFromRows(*table, 1, 0) : QList<ArticleKey>();
 }
 
 std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const QString& word,
+                                                            const QList<ArticleKey>& withIDAndTypes)
+{
+    return searchArticleIDs(SearchColumns::chosen(), word, withIDAndTypes);
+}
+
+std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const SearchColumns& columns,
+                                                            const QString& word,
                                                             const QList<ArticleKey>& withIDAndTypes)
 {
     if (word.isEmpty())
@@ -92,10 +140,25 @@ std::optional<QList<ArticleKey>> accessDB::searchArticleIDs(const QString& word,
     const KeyTable keyTable(keyTableDepth, connection, withIDAndTypes);
     if (!keyTable.isLoaded())
         return QList<ArticleKey>();
-    const auto table = connection.run(QStringLiteral("SELECT id,idtype FROM articles WHERE ") +
-                                          liveRows + QStringLiteral(" AND ") + keyTable.clause() +
-                                          QStringLiteral(" AND ") + wordClauses(),
-                                      {word});
+    const QString search = QStringLiteral("SELECT id,idtype FROM articles WHERE ") + liveRows +
+                           QStringLiteral(" AND ");
+    // A short list is quicker read key by key than narrowed by the index.
+    const auto query = keyTable.isLongList() && searchIndexComplete()
+                           ? SearchIndex::queryFor(word, columns.names)
+                           : std::nullopt;
+    if (query) {
+        // The rows the index finds, each tested against the keys and LIKE,
+        // in the order the key-by-key reading below gives them.
+        const auto table =
+            connection.run(search + keyTable.probedClause() + QStringLiteral(" AND ") +
+                               indexedRows + QStringLiteral(" AND ") + wordClauses(columns.names) +
+                               QStringLiteral(" ORDER BY id, rowid"),
+                           {word, query->match});
+        if (table)
+            return keysFromRows(*table, 1, 0);
+    }
+    const auto table = connection.run(
+        search + keyTable.clause() + QStringLiteral(" AND ") + wordClauses(columns.names), {word});
     return table ? keysFromRows(*table, 1, 0) : QList<ArticleKey>();
 }
 

@@ -5,6 +5,7 @@
 #include "ScriptedPanels.h"
 #include "library/PMIDLibrary.h"
 #include "pubmed/PubMedXML.h"
+#include "store/SQLiteDatabase.h"
 #include "store/accessDB.h"
 
 #include <QRandomGenerator>
@@ -101,14 +102,18 @@ MarkedLibrary makeMarkedLibrary(ImportHome& home)
 }
 
 // The page number of the table leaf in the middle of the table's leaves.
-int middleTableLeaf(const QByteArray& file)
+int middleTableLeaf(const QString& dbPath)
 {
-    QList<int> leaves;
-    for (qsizetype at = pageSize; at + pageSize <= file.size(); at += pageSize) {
-        if (file.at(at) == '\x0d') // a table b-tree leaf
-            leaves.append(int(at / pageSize) + 1);
-    }
-    return leaves.size() < 3 ? 0 : leaves.at(leaves.size() / 2);
+    // Leaves of the article table only: the file holds the search index's
+    // tables as well.
+    SQLiteDatabase db(dbPath);
+    const auto leaves =
+        db.open() ? db.run("SELECT pageno FROM dbstat WHERE name = 'articles' AND pagetype = "
+                           "'leaf' ORDER BY pageno")
+                  : std::nullopt;
+    if (!leaves || leaves->rowCount() < 3)
+        return 0;
+    return leaves->cell(leaves->rowCount() / 2, 0).toInt();
 }
 
 // Checks the store rebuilt from `damaged` and what the user was told;
@@ -329,8 +334,8 @@ void TestRebuild::damageMetWhileRunningIsRebuiltAtTheNextStart()
     // One page of rows in the middle of the table becomes garbage: the look
     // at start-up reads only the ends of the table and its indexes.
     const QString dbPath = home.preferenceDir + "/" + articlesDb;
+    const int page = middleTableLeaf(dbPath);
     QByteArray damaged = readAll(dbPath);
-    const int page = middleTableLeaf(damaged);
     QVERIFY(page > 0);
     damaged.replace(qsizetype(page - 1) * pageSize, pageSize, QByteArray(pageSize, '\xff'));
     home.write(dbPath, damaged);

@@ -234,7 +234,9 @@ void StoreTest::firstStartCreatesTableAndIndexes()
 
     SQLiteDatabase db(dir + "/articles.db");
     QVERIFY(db.open());
-    const auto schema = db.run("SELECT type, name, sql FROM sqlite_master ORDER BY rowid");
+    // The search index's tables and triggers come besides.
+    const auto schema = db.run("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE "
+                               "'search%' ORDER BY rowid");
     QVERIFY(schema);
     QCOMPARE(schema->rowCount(), 5);
     const QStringList expected = {
@@ -251,6 +253,7 @@ void StoreTest::firstStartCreatesTableAndIndexes()
 
     QCOMPARE(store.currentUniqueID(), quint64(0));
     QCOMPARE(store.currentUserID(), quint64(0));
+    QVERIFY(store.searchIndexComplete());
 }
 
 void StoreTest::restartKeepsDataAndRunsNoCreateTable()
@@ -272,7 +275,8 @@ void StoreTest::restartKeepsDataAndRunsNoCreateTable()
 
     SQLiteDatabase db(again.databasePath());
     QVERIFY(db.open());
-    QCOMPARE(db.run("SELECT count(*) FROM sqlite_master")->cell(0, 0), QString("5"));
+    QCOMPARE(db.run("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'search%'")->cell(0, 0),
+             QString("5"));
 }
 
 void StoreTest::emptyFileGetsTable()
