@@ -98,6 +98,11 @@ void SourceController::search(const QString& text)
 void SourceController::searchWhileTyping(const QString& text)
 {
     const int row = selectedRow();
+    // PubMed is asked on Return only: a query per keystroke would spend the
+    // request allowance on half-typed words, and while one runs the view
+    // ignores the next, so the word as finally typed would never be sent.
+    if (row == 1 && !text.isEmpty())
+        return;
     const FavoriteList* list =
         row >= firstListRow ? _favorite->aFavoriteAtIndex(row - firstListRow) : nullptr;
     if (!_articleController || text.isEmpty() || (row != 0 && !list))

@@ -29,7 +29,7 @@ namespace {
 // "A" (row 2); the fake service knows 900001, 31000001 and 31000002.
 struct Run
 {
-    Run()
+    explicit Run(bool incrementalSearch = false)
     {
         home.cacheArticle("900001");
         home.pdf(home.paperFolder, "900001.pdf");
@@ -38,6 +38,7 @@ struct Run
         pubmed::setBaseUrl(fake.baseUrl());
         fake.answerEveryTerm({"900001", "31000001", "31000002"});
         Settings::numberOfResultOFWarning.write(50);
+        Settings::incrementalSearch.write(incrementalSearch);
         if (!controller.init())
             qFatal("start-up failed");
         controller.favorite()->addNewFavorite("A");
@@ -84,14 +85,24 @@ class TestSearchWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void freeQueryFromTheSearchField_data();
     void freeQueryFromTheSearchField();
     void resultsDraggedOntoARow_data();
     void resultsDraggedOntoARow();
 };
 
+void TestSearchWindow::freeQueryFromTheSearchField_data()
+{
+    QTest::addColumn<bool>("incrementalSearch");
+    QTest::newRow("on Return") << false;
+    // Typing does not query PubMed letter by letter: one query, on Return.
+    QTest::newRow("search while typing") << true;
+}
+
 void TestSearchWindow::freeQueryFromTheSearchField()
 {
-    Run run;
+    QFETCH(bool, incrementalSearch);
+    Run run{incrementalSearch};
     QVERIFY(run.searchFromField("p53 & apoptosis+C++"));
     QCOMPARE(run.window.rightBoxContent(), run.web().mainView());
     QCOMPARE(run.fake.terms(), QStringList{"p53 & apoptosis+C++"});
