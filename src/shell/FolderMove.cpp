@@ -90,6 +90,8 @@ std::optional<FolderMoveFailure> FolderMover::copy()
             return failure(item.from, QStringLiteral("the move was cancelled"));
         if (auto failed = copyItem(item))
             return failed;
+        if (itemCopied)
+            itemCopied();
     }
     // Only what reads back whole counts as moved.
     for (const Item& item : std::as_const(items)) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 // The contents of one folder going to another: every file below `from`
@@ -46,6 +47,9 @@ public:
     // Copies and checks. No value when every file arrived whole.
     std::optional<FolderMoveFailure> copy();
     void cancel() { cancelled = true; }
+    // Called on the copying thread after each file or folder is copied,
+    // before the next one: a way to watch (or hold) a move item by item.
+    void setItemCopied(std::function<void()> observer) { itemCopied = std::move(observer); }
     bool wasCancelled() const { return cancelled; }
     // Bytes copied plus bytes checked, out of twice the bytes to move.
     qint64 bytesDone() const { return done; }
@@ -86,6 +90,7 @@ private:
     QStringList createdFiles;
     // Each original file's size and time as copy() found it.
     QHash<QString, std::pair<qint64, QDateTime>> copiedState;
+    std::function<void()> itemCopied;
     std::atomic<bool> cancelled = false;
     std::atomic<qint64> done = 0;
     std::atomic<qint64> total = 0;

@@ -138,6 +138,7 @@ void PreferenceController::accept()
         return;
     }
     mover = std::make_unique<FolderMover>(plan->moves);
+    mover->setItemCopied(moveObserver);
     if (const auto refused = mover->refusal()) {
         mover.reset();
         tellMoveFailed(*refused);

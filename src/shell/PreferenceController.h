@@ -56,6 +56,8 @@ public:
     // While folders are being moved; null otherwise.
     QProgressDialog* moveProgressDialog() const;
     bool isMoving() const { return worker != nullptr; }
+    // Handed to every move's FolderMover::setItemCopied().
+    void setMoveObserver(std::function<void()> observer) { moveObserver = std::move(observer); }
 
     // OK and Cancel.
     void accept() override;
@@ -80,6 +82,7 @@ private:
 
     std::optional<FolderPlan> plan;
     std::unique_ptr<FolderMover> mover;
+    std::function<void()> moveObserver;
     std::optional<FolderMoveFailure> moveResult;
     QThread* worker = nullptr;
     QPointer<QProgressDialog> progress;

@@ -31,14 +31,54 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
+
+// Holds a folder move after its first copied item until release(), so that
+// a test acts in the middle of a move however fast the disk is.
+class HeldMove
+{
+public:
+    explicit HeldMove(PreferenceController& panel) : panel(panel)
+    {
+        panel.setMoveObserver([this] {
+            if (first.exchange(false)) {
+                copied.release();
+                proceed.acquire();
+            }
+        });
+    }
+    ~HeldMove()
+    {
+        release();
+        panel.setMoveObserver({});
+    }
+    // Waits for the first item, keeping the window's events going.
+    bool firstItemCopied()
+    {
+        return QTest::qWaitFor([this] { return copied.tryAcquire(); }, 20000);
+    }
+    void release()
+    {
+        if (!released.exchange(true))
+            proceed.release();
+    }
+
+private:
+    PreferenceController& panel;
+    std::atomic<bool> first = true;
+    std::atomic<bool> released = false;
+    QSemaphore copied;
+    QSemaphore proceed;
+};
 
 QVariant int64(qint64 value)
 {
@@ -528,21 +568,18 @@ void TestPreferences::aCancelledMoveChangesNothing()
     openPanel();
     enter(panel->tabView(), field("paperFolder"), target);
     QSignalSpy ended(panel.get(), &PreferenceController::moveEnded);
-    int reports = 0;
-    connect(panel.get(), &PreferenceController::moveProgress, this, [&](qint64, qint64 total) {
-        QVERIFY(total > 24 << 20);
-        if (++reports == 1) {
-            QProgressDialog* progress = panel->moveProgressDialog();
-            QVERIFY(progress);
-            QPushButton* cancel = progress->findChild<QPushButton*>();
-            QVERIFY(cancel);
-            cancel->click();
-        }
-    });
+    HeldMove held(*panel);
     clickOK();
+    QVERIFY(held.firstItemCopied());
+    // The window's event loop runs while the files move.
+    QProgressDialog* progress = panel->moveProgressDialog();
+    QVERIFY(progress);
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    cancel->click();
+    held.release();
     QVERIFY(ended.wait(20000));
     QCOMPARE(ended.first().first().toBool(), false);
-    QVERIFY(reports >= 1);
 
     QCOMPARE((**panels).alerts.size(), 0);
     QVERIFY(panel->isVisible());
@@ -561,17 +598,17 @@ void TestPreferences::aFileWrittenDuringTheMoveIsNotLost()
     openPanel();
     enter(panel->tabView(), field("paperFolder"), target);
     QSignalSpy ended(panel.get(), &PreferenceController::moveEnded);
+    HeldMove held(*panel);
     bool written = false;
-    connect(panel.get(), &PreferenceController::moveProgress, this, [&] {
-        if (std::exchange(written, true))
-            return;
+    const auto write = [&] {
         QDirIterator pdfs(papers, {"*.pdf"});
         while (pdfs.hasNext()) {
             QFile file(pdfs.next());
             QVERIFY(file.open(QIODevice::Append));
             QCOMPARE(file.write("appended"), 8);
         }
-    });
+        written = true;
+    };
     const auto expectedAfter = [this] {
         auto state = relativeState(papers);
         for (auto it = state.begin(); it != state.end(); ++it) {
@@ -584,6 +621,9 @@ void TestPreferences::aFileWrittenDuringTheMoveIsNotLost()
         return state;
     }();
     clickOK();
+    QVERIFY(held.firstItemCopied());
+    write();
+    held.release();
     QVERIFY(ended.wait(20000));
     QVERIFY(written);
 
