@@ -11,5 +11,5 @@ function(olvane_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;OLVANE_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox;OLVANE_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()

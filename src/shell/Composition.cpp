@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 
 #include <QAction>
+#include <QStackedWidget>
 
 namespace {
 
@@ -139,6 +140,7 @@ void addPubMedSearch(SourceController& delegate, MainWindow& window)
     web->setStatusText(window.statusMessage());
     web->setProgressIndicator(window.progressIndicator());
     web->setDrawer(window.drawer());
+    web->setBox(window.findChild<QStackedWidget*>(QStringLiteral("rightBox")));
     web->setCommands(&window.commands());
     web->setIcons(Icons::named(QStringLiteral("pdf")), Icons::named(QStringLiteral("check")));
     delegate.setWebController(std::move(web));

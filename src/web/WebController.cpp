@@ -15,6 +15,7 @@
 #include "web/PlainTableView.h"
 #include "web/SearchResultModel.h"
 #include "web/SearchTerms.h"
+#include "web/WebBrowser.h"
 #include "web/WebLog.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -42,6 +44,7 @@ WebController::~WebController()
     delete running; // aborts its request; nothing is reported any more
     delete view;
     delete abstractText;
+    delete webBrowser; // its view first, while this controller still lives
 }
 
 void WebController::awakeFromNib()
@@ -57,7 +60,13 @@ void WebController::awakeFromNib()
     });
     center.addObserver(this, OlvaneNotifications::updateView,
                        [this](const Notification&) { applyFonts(); });
+    center.addObserver(this, OlvaneNotifications::showWeb,
+                       [this](const Notification& n) { showWeb(n.userInfo); });
 
+    webBrowser = new WebBrowser(this);
+    connect(webBrowser, &WebBrowser::showRequested, this,
+            [this]() { showInBox(webBrowser->webBrowseView()); });
+    connect(webBrowser, &WebBrowser::searchViewRequested, this, [this]() { showInBox(view); });
     buildView();
     applyFonts();
     connect(SearchResultView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -79,6 +88,7 @@ void WebController::awakeFromNib()
 void WebController::setLibrary(PMIDLibrary* library)
 {
     PMIDlib = library;
+    webBrowser->setLibrary(library);
     results->setHasPDF([this](const QString& pmid) {
         return PMIDlib != nullptr && PMIDlib->DB().searchPMIDPDFFileFromIDs(pmid);
     });
@@ -87,11 +97,13 @@ void WebController::setLibrary(PMIDLibrary* library)
 void WebController::setStatusText(QLabel* status)
 {
     statusText = status;
+    webBrowser->setStatusText(status);
 }
 
 void WebController::setProgressIndicator(QProgressBar* progress)
 {
     progressIndicator = progress;
+    webBrowser->setProgressIndicator(progress);
 }
 
 void WebController::setDrawer(QDockWidget* newDrawer)
@@ -349,6 +361,32 @@ void WebController::openJournalSite()
 
 void WebController::openWebView()
 {
-    if (const auto pmid = selectedPMID())
+    if (const auto pmid = selectedPMID()) {
         Q_EMIT webViewRequested(*pmid);
+        webBrowser->openArticle(*pmid);
+    }
+}
+
+void WebController::showWeb(const QVariantMap& info)
+{
+    const QString id = info.value(QStringLiteral("ID")).toString();
+    if (!id.isEmpty())
+        webBrowser->openArticle(id);
+    else if (info.contains(QStringLiteral("location")))
+        webBrowser->openLocation(info.value(QStringLiteral("location")).toString());
+}
+
+void WebController::goBack()
+{
+    webBrowser->goBack();
+}
+
+void WebController::showInBox(QWidget* content)
+{
+    auto* box = qobject_cast<QStackedWidget*>(rightBox.data());
+    if (box == nullptr || content == nullptr)
+        return;
+    if (box->indexOf(content) < 0)
+        box->addWidget(content);
+    box->setCurrentWidget(content);
 }

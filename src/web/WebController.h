@@ -27,6 +27,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class SearchResultModel;
+class WebBrowser;
 struct Notification;
 
 // The controller of the PubMed search view, the right-hand side of the main
@@ -40,8 +41,9 @@ struct Notification;
 // until the search has ended, whichever way, the search buttons are disabled
 // and further searches are ignored. The network work is a PubMedSearch.
 //
-// The embedded web view hangs off this controller too: openWebView() says
-// which article the browser is to show (webViewRequested).
+// The embedded web view hangs off this controller too (a WebBrowser): it
+// opens in the right-hand box for a search result (openWebView) and for an
+// article without a PDF ("showWeb").
 class WebController final : public QObject
 {
     Q_OBJECT
@@ -60,8 +62,14 @@ public:
     void setPacer(PubMedPacer* pacer) { pagePacer = pacer; }
     void setStatusText(QLabel* status);
     void setProgressIndicator(QProgressBar* progress);
-    // The window's right-hand box; the web view shows itself there.
+    // The window's right-hand box (a QStackedWidget); the web view shows
+    // itself there.
     void setBox(QWidget* box) { rightBox = box; }
+    WebBrowser* browser() const { return webBrowser; }
+    // Opens the browser for the "showWeb" user info: "ID", else "location".
+    void showWeb(const QVariantMap& info);
+    // The browser's back action.
+    void goBack();
     void setDrawer(QDockWidget* drawer);
     // The menu items of both tables' context menus.
     void setCommands(CommandRegistry* commands);
@@ -143,6 +151,7 @@ private:
     void didFinishSearch(std::optional<PubMedSearch::Articles> articles);
     void setStatus(const QString& text);
     std::optional<QString> selectedPMID() const;
+    void showInBox(QWidget* content);
 
     PMIDLibrary* PMIDlib = nullptr;
     QPointer<PubMedPacer> pagePacer;
@@ -171,6 +180,7 @@ private:
     QComboBox* dateMonth = nullptr;
     QLineEdit* dateDay = nullptr;
 
+    WebBrowser* webBrowser = nullptr;
     SearchResultModel* results = nullptr;
     JournalSubscriptions subscriptions;
     JournalTableModel* journals = nullptr;

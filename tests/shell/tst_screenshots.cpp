@@ -6,6 +6,7 @@
 // <build>/screenshots/.
 
 #include "FakeEUtilities.h"
+#include "FakePublisher.h"
 #include "ScriptedPanels.h"
 #include "SyntheticLibrary.h"
 #include "TempHome.h"
@@ -23,6 +24,7 @@
 #include "web/JournalTableModel.h"
 #include "web/PlainTableView.h"
 #include "web/SearchResultModel.h"
+#include "web/WebBrowser.h"
 #include "web/WebController.h"
 #include "window/ArticleController.h"
 #include "window/ArticleTableModel.h"
@@ -37,14 +39,17 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWebEngineView>
 
 namespace {
 
@@ -193,6 +198,38 @@ void TestScreenshots::windowOverAGeneratedLibrary()
     web->journalModel()->setSubscribed(0, true);
     web->journalModel()->setSubscribed(2, true);
     save(window, QStringLiteral("subscriptions"));
+
+    // The browser on the publisher's page of the double-clicked result; the
+    // link-out address leads there.
+    FakePublisher publisher;
+    QVERIFY(publisher.start());
+    pubmed::setBaseUrl(publisher.url(QStringLiteral("/entrez/eutils")));
+    FakePublisher::Reply linkOut;
+    linkOut.status = 302;
+    linkOut.location = publisher.url(QStringLiteral("/article")).toEncoded();
+    publisher.serve(QStringLiteral("/entrez/eutils/elink.fcgi?dbfrom=pubmed&id=11748934&"
+                                   "retmode=ref&cmd=prlinks"),
+                    linkOut);
+    FakePublisher::Reply article;
+    article.body = "<html><head><title>Journal of Cryobiology</title></head>"
+                   "<body style='font-family:sans-serif'><h1 style='color:#1d4f91'>Slow "
+                   "cooling of human oocytes</h1><p>A. Author, B. Author</p><p><a "
+                   "href=/pdf>Full text (PDF)</a></p></body></html>";
+    publisher.serve(QStringLiteral("/article"), article);
+    web->searchModeTabView()->setCurrentIndex(0);
+    web->resultView()->selectRow(1);
+    web->openWebView();
+    WebBrowser* browser = web->browser();
+    QCOMPARE(window.rightBoxContent(), browser->webBrowseView());
+    QVERIFY(QTest::qWaitFor(
+        [browser] { return browser->webView()->title() == u"Journal of Cryobiology"; }, 30000));
+    QCOMPARE(browser->automaticNamingTarget()->text(), QStringLiteral("PMID:11748934"));
+    QVERIFY(QTest::qWaitFor([&window] { return !window.progressIndicator()->isVisible(); }, 30000));
+    save(window, QStringLiteral("webBrowser"));
+    // Choosing another source hides it.
+    window.sourceView()->setCurrentRow(0);
+    controller.openSource();
+    QVERIFY(window.rightBoxContent() != browser->webBrowseView());
 
     QCOMPARE(panels->alerts.size(), 0);
     controller.applicationWillTerminate();
