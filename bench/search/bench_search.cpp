@@ -5,6 +5,7 @@
 
 #include "BenchReport.h"
 #include "LargeReply.h"
+#include "Xmllint.h"
 #include "pubmed/ArticleSetReader.h"
 #include "web/PlainTableView.h"
 #include "web/PubMedSearch.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -42,20 +42,6 @@ int show(const QByteArray& reply, SearchResultModel& model, PlainTableView& tabl
         }
     }
     return model.rowCount();
-}
-
-bool timeXmllint(const QString& xmllint, const QString& path, BestTime& best)
-{
-    QProcess process;
-    bool ok = false;
-    const double seconds = secondsOf([&] {
-        process.start(xmllint, {QStringLiteral("--noout"), path});
-        ok = process.waitForFinished(-1);
-    });
-    if (!ok || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    best.add(seconds);
-    return true;
 }
 
 } // namespace

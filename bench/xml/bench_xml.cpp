@@ -3,11 +3,11 @@
 
 #include "BenchReport.h"
 #include "LargeReply.h"
+#include "Xmllint.h"
 #include "pubmed/PubMedXML.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -31,21 +31,6 @@ bool readsBack(const QByteArray& reply, const QStringList& pmids)
             records[i].value(QStringLiteral("title")).toString().isEmpty())
             return false;
     }
-    return true;
-}
-
-// Times one run of `xmllint --noout` on the file; false when it fails.
-bool timeXmllint(const QString& xmllint, const QString& path, BestTime& best)
-{
-    QProcess process;
-    bool ok = false;
-    const double seconds = secondsOf([&] {
-        process.start(xmllint, {QStringLiteral("--noout"), path});
-        ok = process.waitForFinished(-1);
-    });
-    if (!ok || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return false;
-    best.add(seconds);
     return true;
 }
 
