@@ -12,7 +12,6 @@
 #include "web/SearchResultModel.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,11 +54,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QStringList pmids;
     const QByteArray reply = buildLargeReply(articleCount, &pmids);
-    const QString path = dir.filePath(QStringLiteral("reply.xml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply) != reply.size())
-        qFatal("bench_search: cannot write %s", qPrintable(path));
-    file.close();
+    const QString path = writeReplyFile(dir.path(), reply, "bench_search");
 
     SearchResultModel model;
     model.setHasPDF([](const QString&) { return false; });

@@ -76,3 +76,12 @@ QByteArray buildLargeReply(int count, QStringList* pmids)
     reply += "</PubmedArticleSet>\n";
     return reply;
 }
+
+QString writeReplyFile(const QString& folder, const QByteArray& reply, const char* program)
+{
+    const QString path = folder + QStringLiteral("/reply.xml");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reply) != reply.size())
+        qFatal("%s: cannot write %s", program, qPrintable(path));
+    return path;
+}

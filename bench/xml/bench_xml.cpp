@@ -7,7 +7,6 @@
 #include "pubmed/PubMedXML.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -43,11 +42,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QStringList pmids;
     const QByteArray reply = buildLargeReply(articleCount, &pmids);
-    const QString path = dir.filePath(QStringLiteral("reply.xml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply) != reply.size())
-        qFatal("bench_xml: cannot write %s", qPrintable(path));
-    file.close();
+    const QString path = writeReplyFile(dir.path(), reply, "bench_xml");
 
     if (!readsBack(reply, pmids)) {
         std::fprintf(stderr, "bench_xml: the reply does not read back as %d articles\n",
