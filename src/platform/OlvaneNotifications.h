@@ -24,7 +24,8 @@ inline const QString showWeb = QStringLiteral("showWeb");
 
 // The library model, when an import has finished (object: the last PMID
 // imported; userInfo: "userInfo" is "single" or "multi", with "success",
-// "fail" and "databaseError" as the import says).
+// "fail" and "databaseError" as the import says, or "none" with "skipped"
+// for an "importArticle" that started no import at all).
 inline const QString importArticleDone = QStringLiteral("importArticleDone");
 
 } // namespace OlvaneNotifications

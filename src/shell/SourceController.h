@@ -112,13 +112,16 @@ public:
     // of at most 100 spaced by the pacer.
     void importNewInArticle(const QStringList& names, const QString& inDirectory);
     // Imports files given by absolute path, each from its own folder. An
-    // empty list does nothing.
-    void importArticlesByDandD(const QStringList& paths);
+    // empty list does nothing. The number of articles whose import started.
+    qsizetype importArticlesByDandD(const QStringList& paths);
     // Files handed to the program (its command line): those that do not
     // exist are logged and left out; droppedRow is not changed.
     void applicationOpenFiles(const QStringList& paths);
     // "importArticle": PDF paths dropped on the article list or imported
     // from the web view; they go to the selected favorites list, if any.
+    // Every such import ends with "importArticleDone": one that starts
+    // nothing (the articles are in the library already, or no name is a
+    // PMID) posts it at once, form "none", with the PMIDs it skipped.
     void importArticleWithNotificatioin(const Notification& notification);
     // PubMed search results, imported without PDF.
     void importPubMedArticles(const QStringList& pmids);
@@ -141,7 +144,8 @@ private:
         QString folder;
         QString name;
     };
-    void importFiles(const QList<FileInFolder>& files);
+    // The number of articles whose import started.
+    qsizetype importFiles(const QList<FileInFolder>& files);
     // The alert for an import whose rows the database could not take.
     void tellImportNotSaved(const QString& why) const;
     void observeImports();

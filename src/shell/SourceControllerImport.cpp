@@ -130,7 +130,7 @@ void SourceController::importNewInArticle(const QStringList& names, const QStrin
     importFiles(files);
 }
 
-void SourceController::importArticlesByDandD(const QStringList& paths)
+qsizetype SourceController::importArticlesByDandD(const QStringList& paths)
 {
     QList<FileInFolder> files;
     files.reserve(paths.size());
@@ -138,14 +138,13 @@ void SourceController::importArticlesByDandD(const QStringList& paths)
         const QFileInfo info(path);
         files.append(FileInFolder{info.absolutePath(), info.fileName()});
     }
-    if (!files.isEmpty())
-        importFiles(files);
+    return files.isEmpty() ? 0 : importFiles(files);
 }
 
-void SourceController::importFiles(const QList<FileInFolder>& files)
+qsizetype SourceController::importFiles(const QList<FileInFolder>& files)
 {
     if (!PMIDlib)
-        return;
+        return 0;
     startActivity();
 
     // One batch holds PDFs of one folder, at most maxBatch of them.
@@ -176,6 +175,7 @@ void SourceController::importFiles(const QList<FileInFolder>& files)
         PMIDlib->addArticlesOfPDFFiles(batch.pmids, batch.folder);
     if (batches.isEmpty())
         stopActivity();
+    return count;
 }
 
 void SourceController::applicationOpenFiles(const QStringList& paths)
@@ -198,7 +198,13 @@ void SourceController::importArticleWithNotificatioin(const Notification& notifi
 {
     const int selected = selectedRow();
     droppedRow = selected >= 2 ? unsigned(selected) : 0;
-    importArticlesByDandD(notification.object.toStringList());
+    const QStringList paths = notification.object.toStringList();
+    if (importArticlesByDandD(paths) == 0) {
+        const QVariantMap info{{QStringLiteral("userInfo"), QStringLiteral("none")},
+                               {QStringLiteral("skipped"), getPMIDsFromFilenames(paths)}};
+        NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticleDone, QVariant(),
+                                                 info);
+    }
 }
 
 void SourceController::importPubMedArticles(const QStringList& pmids)
@@ -256,6 +262,11 @@ void SourceController::importArticleDone(const Notification& notification)
         stopActivity();
         tellImportNotSaved(databaseError.toString());
         openSource();
+        return;
+    }
+    // Nothing was imported: the window stays as it is.
+    if (form == u"none") {
+        stopActivity();
         return;
     }
     if (form == u"single") {

@@ -1,9 +1,13 @@
 #include "web/PlainTableView.h"
 
 #include <QContextMenuEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+
+#include <algorithm>
 
 PlainTableView::PlainTableView(QWidget* parent) : QTableView(parent)
 {
@@ -21,6 +25,72 @@ PlainTableView::PlainTableView(QWidget* parent) : QTableView(parent)
 void PlainTableView::setContextActions(const QList<QAction*>& actions)
 {
     contextActions = actions;
+}
+
+void PlainTableView::setDropHandlers(DropCheck validate, DropTake accept)
+{
+    validateDrop = std::move(validate);
+    acceptDrop = std::move(accept);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+std::pair<int, bool> PlainTableView::dropTarget(const QPoint& position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return {-1, false};
+    // Within a few pixels of a row's top or bottom edge the pointer is
+    // between two rows, not on one.
+    const QRect rect = visualRect(index);
+    const int margin = std::clamp(rect.height() / 6, 2, 6);
+    const bool on = position.y() >= rect.top() + margin && position.y() <= rect.bottom() - margin;
+    return {index.row(), on};
+}
+
+bool PlainTableView::dropAllowed(QDropEvent* event) const
+{
+    const auto [row, on] = dropTarget(event->position().toPoint());
+    return validateDrop && validateDrop(event->mimeData(), row, on);
+}
+
+void PlainTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!validateDrop) {
+        QTableView::dragEnterEvent(event);
+        return;
+    }
+    // Where the pointer is is judged while it moves.
+    event->setAccepted(event->mimeData() != nullptr);
+}
+
+void PlainTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!validateDrop) {
+        QTableView::dragMoveEvent(event);
+        return;
+    }
+    if (dropAllowed(event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void PlainTableView::dropEvent(QDropEvent* event)
+{
+    if (!validateDrop) {
+        QTableView::dropEvent(event);
+        return;
+    }
+    const int row = dropTarget(event->position().toPoint()).first;
+    if (dropAllowed(event) && acceptDrop && acceptDrop(event->mimeData(), row)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void PlainTableView::keyPressEvent(QKeyEvent* event)

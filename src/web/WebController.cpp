@@ -44,6 +44,7 @@ WebController::~WebController()
     delete running; // aborts its request; nothing is reported any more
     delete view;
     delete abstractText;
+    delete importPanel;
     delete webBrowser; // its view first, while this controller still lives
 }
 
@@ -54,10 +55,8 @@ void WebController::awakeFromNib()
                        [this](const Notification&) { applicationWillTerminate(); });
     center.addObserver(this, OlvaneNotifications::didFinishLaunching,
                        [this](const Notification&) { applicationDidFinishLanching(); });
-    center.addObserver(this, OlvaneNotifications::importArticleDone, [this](const Notification&) {
-        updateJournalInformation();
-        results->forgetPDFs();
-    });
+    center.addObserver(this, OlvaneNotifications::importArticleDone,
+                       [this](const Notification& n) { importArticleDone(n); });
     center.addObserver(this, OlvaneNotifications::updateView,
                        [this](const Notification&) { applyFonts(); });
     center.addObserver(this, OlvaneNotifications::showWeb,
@@ -68,6 +67,7 @@ void WebController::awakeFromNib()
             [this]() { showInBox(webBrowser->webBrowseView()); });
     connect(webBrowser, &WebBrowser::searchViewRequested, this, [this]() { showInBox(view); });
     buildView();
+    buildImportPDFPanel();
     applyFonts();
     connect(SearchResultView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &WebController::openDrawer);
@@ -159,6 +159,8 @@ void WebController::applicationWillTerminate()
 {
     const QWidget* tab = searchModeTabs->currentWidget();
     Settings::selectedTabIdentifierInSearchMode.write(tab ? tab->objectName() : QString());
+    // No import ends after this: second names still waiting go now.
+    importArticleDone(Notification{OlvaneNotifications::importArticleDone, QVariant(), {}});
     UserDefaults::standard().synchronize();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "library/PubMedPacer.h"
+#include "web/ImportPDFPanel.h"
 #include "web/JournalSubscriptions.h"
 #include "web/PubMedSearch.h"
+#include "web/SearchResultModel.h"
+#include "web/SecondName.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,6 +18,7 @@
 #include <optional>
 
 class CommandRegistry;
+class QMimeData;
 class JournalTableModel;
 class PMIDLibrary;
 class PlainTableView;
@@ -26,7 +31,6 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QWidget;
-class SearchResultModel;
 class WebBrowser;
 struct Notification;
 
@@ -44,6 +48,11 @@ struct Notification;
 // The embedded web view hangs off this controller too (a WebBrowser): it
 // opens in the right-hand box for a search result (openWebView) and for an
 // article without a PDF ("showWeb").
+//
+// A PDF file dropped on a search result opens the import-PDF panel; its OK
+// gives the file a second name "<PMID>.pdf" beside it and posts
+// "importArticle" for that name, which is removed again once the import has
+// ended ("importArticleDone").
 class WebController final : public QObject
 {
     Q_OBJECT
@@ -108,6 +117,22 @@ public:
 
     void applicationWillTerminate();
 
+    // --- a PDF dropped on a search result (WebControllerImportPDF.cpp)
+    // Exactly one local .pdf file, dropped on a row.
+    bool validateDrop(const QMimeData* data, int row, bool onRow) const;
+    bool acceptDrop(const QMimeData* data, int row);
+    void openDialog();
+    void importOK();
+    void importCancel();
+    // After any import: removes the second names this controller made for
+    // the articles it names, then lets the subscriptions learn new journals.
+    void importArticleDone(const Notification& notification);
+    ImportPDFPanel* importPDFPanel() const { return importPanel; }
+    // The second names made and not yet removed, by PMID.
+    const QHash<QString, QString>& secondNames() const { return hardLinkFiles; }
+    // How the second name is made; the tests put a failing link here.
+    void setLinkFunction(secondname::LinkFunction link) { linkFunction = std::move(link); }
+
     // The views, for the window and the tests.
     SearchResultModel* resultModel() const { return results; }
     JournalTableModel* journalModel() const { return journals; }
@@ -151,6 +176,10 @@ private:
     void didFinishSearch(std::optional<PubMedSearch::Articles> articles);
     void setStatus(const QString& text);
     std::optional<QString> selectedPMID() const;
+    void buildImportPDFPanel();
+    // True when the library keeps `path` as the article's file (the import
+    // was told to leave PDFs where they are).
+    bool libraryKeeps(const QString& pmid, const QString& path) const;
     void showInBox(QWidget* content);
 
     PMIDLibrary* PMIDlib = nullptr;
@@ -189,4 +218,12 @@ private:
     std::optional<SearchResult> searchInfo;
     // The subscription check the running search is, if it is one.
     std::optional<JournalSubscriptions::Check> runningCheck;
+
+    QPointer<ImportPDFPanel> importPanel;
+    int importPDFTargetRow = -1;
+    // The record of the row the file was dropped on, kept as it was then.
+    std::optional<SearchResultModel::Article> importPDFTarget;
+    QString importPDFOriginalFile;
+    QHash<QString, QString> hardLinkFiles;
+    secondname::LinkFunction linkFunction = secondname::hardLink;
 };
