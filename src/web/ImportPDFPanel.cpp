@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QPushButton>
@@ -87,6 +88,13 @@ QImage ImportPDFPanel::firstPage(const QString& pdf, const QSize& box)
     const QSizeF page = document.pagePointSize(0);
     if (page.isEmpty())
         return QImage();
-    const QSize size = page.scaled(QSizeF(box), Qt::KeepAspectRatio).toSize();
-    return document.render(0, size.expandedTo(QSize(1, 1)));
+    const QSize size = page.scaled(QSizeF(box), Qt::KeepAspectRatio).toSize().expandedTo({1, 1});
+    const QImage drawn = document.render(0, size);
+    if (drawn.isNull())
+        return drawn;
+    // The page is drawn on paper: what it leaves transparent shows white.
+    QImage paper(drawn.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(0, 0, drawn);
+    return paper;
 }

@@ -40,8 +40,10 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPalette>
+#include <QPdfWriter>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -191,6 +193,20 @@ void TestScreenshots::windowOverAGeneratedLibrary()
     QCOMPARE(web->resultModel()->rowCount(), 4);
     web->resultView()->selectRow(1);
     save(window, QStringLiteral("pubmedSearch"));
+
+    // A one-page PDF dropped on that result: the import panel.
+    const QString dropped = home.path() + QStringLiteral("/oocytes.pdf");
+    {
+        QPdfWriter pdf(dropped);
+        QPainter page(&pdf);
+        page.setFont(QFont(QStringLiteral("Sans"), 24));
+        page.drawText(QRect(600, 600, 8000, 1200), QStringLiteral("Slow cooling of human oocytes"));
+    }
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(dropped)});
+    QVERIFY(web->acceptDrop(&drop, 1));
+    save(*web->importPDFPanel(), QStringLiteral("importPDFPanel"));
+    web->importCancel();
 
     // The journal table of the subscriptions, two journals subscribed.
     web->searchModeTabView()->setCurrentIndex(2);

@@ -337,6 +337,9 @@ void TestSearchWindow::dropsOnTheResults_data()
     QTest::addColumn<bool>("betweenRows");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("one PDF on a row") << QStringList{"a.PDF"} << false << true;
+    // A file Qt PDF cannot read may still do for the import: the panel
+    // shows, with a text where the page would be.
+    QTest::newRow("a PDF without preview") << QStringList{"broken.pdf"} << false << true;
     QTest::newRow("two files") << QStringList{"a.pdf", "b.pdf"} << false << false;
     QTest::newRow("between two rows") << QStringList{"a.pdf"} << true << false;
     QTest::newRow("not a PDF") << QStringList{"a.txt"} << false << false;
@@ -352,12 +355,20 @@ void TestSearchWindow::dropsOnTheResults()
     QStringList files;
     for (const QString& name : names) {
         files.append(run.home.downloads + "/" + name);
-        if (name != u"gone.pdf")
+        if (name == u"broken.pdf")
+            ImportHome::write(files.last(), "%PDF-1.4\nnot really\n");
+        else if (name != u"gone.pdf")
             ImportHome::write(files.last(), onePagePDF(name));
     }
     QVERIFY(run.searchFromField("new"));
     QCOMPARE(run.dropOn("31000002", files, betweenRows), accepted);
-    QCOMPARE(run.web().importPDFPanel()->isVisible(), accepted);
+    ImportPDFPanel* panel = run.web().importPDFPanel();
+    QCOMPARE(panel->isVisible(), accepted);
+    if (accepted) {
+        const bool preview = !names.contains("broken.pdf");
+        QCOMPARE(!panel->image()->pixmap().isNull(), preview);
+        QCOMPARE(panel->image()->text().contains("Cannot show a preview"), !preview);
+    }
 }
 
 void TestSearchWindow::anArticleWithoutPDFOpensTheBrowser()
