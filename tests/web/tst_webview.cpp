@@ -217,10 +217,13 @@ void TestWebView::everyLinkLoadsInTheWholeBrowser()
     };
     QVERIFY(openLinks());
 
-    // A link aimed at a new window opens here.
+    // A link aimed at a new window opens here, and Back returns from it.
     QVERIFY(b.click("blank"));
     QVERIFY(b.waitForTitle("Target"));
     QCOMPARE(b.view().url(), b.publisher.url("/target"));
+    b.web.goBack();
+    QVERIFY(b.waitForTitle("Links"));
+    QVERIFY(b.showsBrowser());
 
     // A link inside a frame replaces the whole page.
     QVERIFY(openLinks());
