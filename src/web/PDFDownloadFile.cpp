@@ -10,6 +10,22 @@ QString destination(const QString& paperFolder, const QString& pmid)
     return QStringLiteral("%1/%2.pdf").arg(paperFolder, pmid);
 }
 
+QString unnamedDestination(const QString& folder, const QString& suggested)
+{
+    QString base = QFileInfo(suggested).fileName();
+    if (base.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        base.chop(4);
+    // Not a hidden file.
+    while (base.startsWith(u'.'))
+        base.remove(0, 1);
+    if (base.isEmpty())
+        base = QStringLiteral("download");
+    QString path = QStringLiteral("%1/%2.pdf").arg(folder, base);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = QStringLiteral("%1/%2-%3.pdf").arg(folder, base).arg(n);
+    return path;
+}
+
 QString partial(const QString& destination)
 {
     return destination + QStringLiteral(".download");

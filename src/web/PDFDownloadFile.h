@@ -9,6 +9,10 @@ namespace PDFDownloadFile {
 
 // "<folder>/<pmid>.pdf"
 QString destination(const QString& paperFolder, const QString& pmid);
+// For a download no article is known for: a free name in `folder` made of
+// the server's suggested file name (without folders; "download" when it
+// has none) and ".pdf", numbered "-2", "-3", ... where the name is taken.
+QString unnamedDestination(const QString& folder, const QString& suggested);
 // The working name of a running download for `destination`; not a ".pdf",
 // so the paper folder's check for new articles never takes it.
 QString partial(const QString& destination);

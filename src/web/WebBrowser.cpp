@@ -9,6 +9,7 @@
 #include "web/WebLog.h"
 
 #include <QAuthenticator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -162,10 +164,25 @@ void WebBrowser::authenticate(const QUrl& url, QAuthenticator* authenticator)
     authenticator->setPassword(credentials->password);
 }
 
+QString WebBrowser::downloadFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
 void WebBrowser::downloadRequested(QWebEngineDownloadRequest* download)
 {
-    const QString folder = Settings::paperFolder.read();
-    const QString destination = PDFDownloadFile::destination(folder, pmid);
+    // Without an article the file cannot be named by its PMID: it goes to
+    // the user's download folder under the server's name, not offered for
+    // import.
+    const bool byArticle = !pmid.isEmpty();
+    const QString destination =
+        byArticle
+            ? PDFDownloadFile::destination(Settings::paperFolder.read(), pmid)
+            : PDFDownloadFile::unnamedDestination(downloadFolder(), download->suggestedFileName());
     if (!Settings::automaticallyDownload.read()) {
         Alert alert;
         alert.style = Alert::Style::Critical;
@@ -190,9 +207,9 @@ void WebBrowser::downloadRequested(QWebEngineDownloadRequest* download)
         setStatus(QStringLiteral("Downloading PDF %1 bytes").arg(received));
     });
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this,
-            [this, download, destination]() {
+            [this, download, destination, byArticle]() {
                 if (download->isFinished())
-                    downloadFinished(download, destination);
+                    downloadFinished(download, destination, byArticle);
             });
     download->accept();
     showProgress(true);
@@ -200,7 +217,8 @@ void WebBrowser::downloadRequested(QWebEngineDownloadRequest* download)
         progressIndicator->setRange(0, 0); // busy: the size is often not known
 }
 
-void WebBrowser::downloadFinished(QWebEngineDownloadRequest* download, const QString& destination)
+void WebBrowser::downloadFinished(QWebEngineDownloadRequest* download, const QString& destination,
+                                  bool byArticle)
 {
     showProgress(false);
     const QString partial =
@@ -217,7 +235,8 @@ void WebBrowser::downloadFinished(QWebEngineDownloadRequest* download, const QSt
         return;
     }
     setStatus(QStringLiteral("PDF has been downloaded."));
-    offerImport();
+    if (byArticle)
+        offerImport();
     Q_EMIT downloadEnded(destination);
 }
 

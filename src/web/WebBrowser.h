@@ -26,7 +26,8 @@ class JournalWebPage;
 // A download is written under a working name and takes its final name only
 // when its bytes are a PDF (a sign-in page sent as a PDF is shown instead)
 // and, where a PDF of that name exists, the user agreed to replace it; the
-// replaced file is kept aside.
+// replaced file is kept aside. Before any article has been opened, a PDF
+// goes to the user's download folder under the server's name instead.
 class WebBrowser final : public QObject
 {
     Q_OBJECT
@@ -72,7 +73,10 @@ private:
     void loadFinished();
     void authenticate(const QUrl& url, QAuthenticator* authenticator);
     void downloadRequested(QWebEngineDownloadRequest* download);
-    void downloadFinished(QWebEngineDownloadRequest* download, const QString& destination);
+    void downloadFinished(QWebEngineDownloadRequest* download, const QString& destination,
+                          bool byArticle);
+    // Where a download goes that no article is known for.
+    static QString downloadFolder();
     bool placeDownload(const QString& partial, const QString& destination, const QUrl& from);
     void offerImport();
 

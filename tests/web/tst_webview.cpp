@@ -168,6 +168,8 @@ private Q_SLOTS:
     void anExistingPDFIsNeverLost_data();
     void anExistingPDFIsNeverLost();
     void aSlowDownloadCountsItsBytes();
+    void aDownloadWithoutArticleIsNamedByTheServer_data();
+    void aDownloadWithoutArticleIsNamedByTheServer();
 };
 
 void TestWebView::opensForAnArticleAndForALocation()
@@ -462,6 +464,44 @@ void TestWebView::aSlowDownloadCountsItsBytes()
         QCOMPARE(counts.last(), qint64(large.size()));
         QCOMPARE(readAll(b.home.paperFolder + "/123.pdf"), large);
     }
+}
+
+void TestWebView::aDownloadWithoutArticleIsNamedByTheServer_data()
+{
+    QTest::addColumn<QStringList>("present"); // already in the download folder
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the server's name") << QStringList{} << "Smith2020.pdf";
+    QTest::newRow("that name taken") << QStringList{"Smith2020.pdf"} << "Smith2020-2.pdf";
+    QTest::newRow("both names taken")
+        << QStringList{"Smith2020.pdf", "Smith2020-2.pdf"} << "Smith2020-3.pdf";
+}
+
+void TestWebView::aDownloadWithoutArticleIsNamedByTheServer()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, name);
+    Browser b;
+    Settings::automaticallyDownload.write(true);
+    Settings::automaticallyImport.write(true);
+    for (const QString& file : present)
+        ImportHome::write(b.home.downloads + "/" + file, FakePublisher::pdf(file.toUtf8()));
+    b.page("/links", "Links", "<a id=file href=/files/Smith2020.pdf>PDF</a>");
+    b.serve("/files/Smith2020.pdf", "application/pdf", FakePublisher::pdf("Smith 2020"));
+    // No article has been opened: no PMID to name the file after.
+    NotificationCenter::defaultCenter().post(
+        OlvaneNotifications::showWeb, QVariant(),
+        {{QStringLiteral("location"), b.publisher.url("/links").toString()}});
+    QVERIFY(b.waitForTitle("Links"));
+
+    QCOMPARE(b.download("file"), b.home.downloads + "/" + name);
+    QCOMPARE(readAll(b.home.downloads + "/" + name), FakePublisher::pdf("Smith 2020"));
+    for (const QString& file : present)
+        QCOMPARE(readAll(b.home.downloads + "/" + file), FakePublisher::pdf(file.toUtf8()));
+    // Nothing goes to the paper folder, nothing is imported, nobody is asked.
+    QCOMPARE(QDir(b.home.paperFolder).entryList(QDir::Files), QStringList{});
+    QCOMPARE(b.library.DB().articleInformationOfArticleIDs(pmidKeys({""})).size(), 0);
+    QCOMPARE(b.panels->alerts.size(), 0);
+    QVERIFY(b.showsBrowser());
 }
 
 QTEST_MAIN(TestWebView)
