@@ -220,7 +220,6 @@ private:
     std::optional<JournalSubscriptions::Check> runningCheck;
 
     QPointer<ImportPDFPanel> importPanel;
-    int importPDFTargetRow = -1;
     // The record of the row the file was dropped on, kept as it was then.
     std::optional<SearchResultModel::Article> importPDFTarget;
     QString importPDFOriginalFile;

@@ -73,7 +73,6 @@ bool WebController::acceptDrop(const QMimeData* data, int row)
 {
     if (!validateDrop(data, row, true))
         return false;
-    importPDFTargetRow = row;
     importPDFTarget = results->articleList().at(row);
     importPDFOriginalFile = QFileInfo(droppedFile(data)).absoluteFilePath();
     openDialog();
@@ -97,7 +96,6 @@ void WebController::importOK()
 {
     const QString original = std::exchange(importPDFOriginalFile, QString());
     const auto target = std::exchange(importPDFTarget, std::nullopt);
-    importPDFTargetRow = -1;
     if (importPanel->isVisible())
         importPanel->accept();
     if (original.isEmpty() || !target || target->pubmed.isEmpty() ||
@@ -137,7 +135,6 @@ void WebController::importCancel()
 {
     importPDFOriginalFile.clear();
     importPDFTarget.reset();
-    importPDFTargetRow = -1;
     if (importPanel && importPanel->isVisible())
         importPanel->reject();
 }
