@@ -119,9 +119,10 @@ public:
     void applicationOpenFiles(const QStringList& paths);
     // "importArticle": PDF paths dropped on the article list or imported
     // from the web view; they go to the selected favorites list, if any.
-    // Every such import ends with "importArticleDone": one that starts
-    // nothing (the articles are in the library already, or no name is a
-    // PMID) posts it at once, form "none", with the PMIDs it skipped.
+    // Every such import of one or more paths ends with "importArticleDone":
+    // one that starts nothing (the articles are in the library already, or
+    // no name is a PMID) posts it at once, form "none", with the PMIDs it
+    // skipped.
     void importArticleWithNotificatioin(const Notification& notification);
     // PubMed search results, imported without PDF.
     void importPubMedArticles(const QStringList& pmids);

@@ -199,7 +199,8 @@ void SourceController::importArticleWithNotificatioin(const Notification& notifi
     const int selected = selectedRow();
     droppedRow = selected >= 2 ? unsigned(selected) : 0;
     const QStringList paths = notification.object.toStringList();
-    if (importArticlesByDandD(paths) == 0) {
+    // An empty list is no import: nothing to end.
+    if (importArticlesByDandD(paths) == 0 && !paths.isEmpty()) {
         const QVariantMap info{{QStringLiteral("userInfo"), QStringLiteral("none")},
                                {QStringLiteral("skipped"), getPMIDsFromFilenames(paths)}};
         NotificationCenter::defaultCenter().post(OlvaneNotifications::importArticleDone, QVariant(),
