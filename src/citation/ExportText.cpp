@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -179,6 +180,34 @@ qsizetype firstLineBreak(QStringView value)
     return value.size();
 }
 
+// Writes `c`, a character outside the surrogates, as UTF-8 at `to`; the
+// byte after it.
+char* writeUtf8(char* to, char32_t c)
+{
+    if (c < 0x80) {
+        *to++ = char(c);
+    } else if (c < 0x800) {
+        *to++ = char(0xc0 | (c >> 6));
+        *to++ = char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        *to++ = char(0xe0 | (c >> 12));
+        *to++ = char(0x80 | ((c >> 6) & 0x3f));
+        *to++ = char(0x80 | (c & 0x3f));
+    } else {
+        *to++ = char(0xf0 | (c >> 18));
+        *to++ = char(0x80 | ((c >> 12) & 0x3f));
+        *to++ = char(0x80 | ((c >> 6) & 0x3f));
+        *to++ = char(0x80 | (c & 0x3f));
+    }
+    return to;
+}
+
+template <size_t size> char* writeAscii(char* to, const char (&text)[size])
+{
+    std::memcpy(to, text, size - 1);
+    return to + size - 1;
+}
+
 } // namespace
 
 namespace ExportText {
@@ -210,6 +239,69 @@ void appendXml(QString& out, QStringView value)
         }
     }
     out += value.sliced(run);
+}
+
+char* writeXmlUtf8(char* to, QStringView value)
+{
+    const char16_t* const text = value.utf16();
+    const qsizetype size = value.size();
+    constexpr qsizetype group = 16;
+    qsizetype i = 0;
+    while (i < size) {
+#ifdef __SSE2__
+        // Most of every abstract is plain ASCII: sixteen such characters at a
+        // time become sixteen bytes. Packing saturates: a character above
+        // U+00FF becomes 0xFF, one of U+8000 and above (negative to the
+        // packing) 0x00. So a group is plain when every byte lies between a
+        // blank and 0x7F (a signed comparison takes 0x80 and above for
+        // negative) and none is "&", "<" or ">"; any other group is written
+        // one character at a time below.
+        const __m128i blank = _mm_set1_epi8(0x20);
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i gt = _mm_set1_epi8('>');
+        for (; i + group <= size; i += group) {
+            const __m128i bytes = _mm_packus_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + group / 2)));
+            const __m128i suspect =
+                _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, amp)),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, gt)));
+            if (_mm_movemask_epi8(suspect) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            to += group;
+        }
+#endif
+        // The suspect group, or the characters after the last whole group;
+        // a surrogate pair may reach one past it.
+        for (const qsizetype end = std::min(i + group, size); i < end; ++i) {
+            const char16_t c = text[i];
+            if (!needsXmlCare(c)) {
+                to = writeUtf8(to, c);
+            } else if (c == u'&') {
+                to = writeAscii(to, "&amp;");
+            } else if (c == u'<') {
+                to = writeAscii(to, "&lt;");
+            } else if (c == u'>') {
+                to = writeAscii(to, "&gt;");
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
+                       QChar::isLowSurrogate(text[i + 1])) {
+                to = writeUtf8(to, QChar::surrogateToUcs4(c, text[i + 1]));
+                ++i;
+            }
+            // Anything else is not allowed in XML: left out.
+        }
+    }
+    return to;
+}
+
+void appendXmlUtf8(QByteArray& out, QStringView value)
+{
+    const qsizetype start = out.size();
+    out.resize(start + value.size() * maxXmlUtf8Bytes);
+    char* const end = writeXmlUtf8(out.data() + start, value);
+    out.resize(end - out.constData());
 }
 
 QString xml(const QString& value)

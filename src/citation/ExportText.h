@@ -15,6 +15,14 @@ namespace ExportText {
 // feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates) left out.
 QString xml(const QString& value);
 void appendXml(QString& out, QStringView value);
+// The same in UTF-8 at the end of `out`: the bytes appendUtf8() gives for
+// what appendXml() writes, made in one pass without that text.
+void appendXmlUtf8(QByteArray& out, QStringView value);
+// The most bytes appendXmlUtf8() writes for one UTF-16 character ("&amp;").
+constexpr qsizetype maxXmlUtf8Bytes = 5;
+// Writes what appendXmlUtf8() appends at `to`, which has room for
+// maxXmlUtf8Bytes a character; the byte after the last one written.
+char* writeXmlUtf8(char* to, QStringView value);
 
 // A BibTeX field value between braces: the TeX specials escaped (\& \% \$ \#
 // \_ \textasciitilde{} \textasciicircum{} \textbackslash{}), braces that pair

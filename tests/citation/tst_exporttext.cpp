@@ -124,6 +124,14 @@ void TestExportText::xml_data()
         << QStringView(u"Gene expression\tin 王 cells & tissues, p<0.05\x02 at last>").toString()
         << QStringView(u"Gene expression\tin 王 cells &amp; tissues, p&lt;0.05 at last&gt;")
                .toString();
+    // Characters of one to four UTF-8 bytes; a pair across the end of a
+    // group of eight; a high surrogate at the very end.
+    QTest::newRow("every UTF-8 length") << QStringView(u"Järveläinen, Ødegård: 王 𝛼").toString()
+                                        << QStringView(u"Järveläinen, Ødegård: 王 𝛼").toString();
+    QTest::newRow("pair across a group") << QStringView(u"abcdefg𝛼abcdefgh<").toString()
+                                         << QStringView(u"abcdefg𝛼abcdefgh&lt;").toString();
+    QTest::newRow("high surrogate at the end")
+        << QStringView(u"abcdefghijklmno").toString() + QChar(0xD835) << "abcdefghijklmno";
 }
 
 void TestExportText::xml()
@@ -131,6 +139,10 @@ void TestExportText::xml()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::xml(value), expected);
+    // The writers escape straight into UTF-8, after whatever came before.
+    QByteArray utf8 = "<a>";
+    ExportText::appendXmlUtf8(utf8, value);
+    QCOMPARE(utf8, "<a>" + expected.toUtf8());
 }
 
 void TestExportText::csvValues_data()
