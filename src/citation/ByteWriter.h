@@ -38,6 +38,12 @@ public:
         room(value.size() * ExportText::maxXmlUtf8Bytes);
         at = ExportText::writeXmlUtf8(at, value);
     }
+    // ExportText::appendOneLineUtf8() of the value.
+    void oneLine(QStringView value)
+    {
+        room(value.size() * ExportText::maxOneLineUtf8Bytes);
+        at = ExportText::writeOneLineUtf8(at, value);
+    }
 
 private:
     // Makes sure `bytes` more can be written at `at`.

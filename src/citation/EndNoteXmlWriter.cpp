@@ -31,8 +31,12 @@ public:
                  "<rec-number>1</rec-number>\n"
                  "<ref-type name=\"Journal Article\">17</ref-type>\n"
                  "<contributors><authors>\n");
-        for (const QString& author : accessDB::authorsArrayFromAuthorsString(article.authors))
-            styled(to, "author", author);
+        accessDB::forEachAuthor(article.authors, [&to](QStringView lastName, QStringView initials) {
+            open(to, "author");
+            to.xml(lastName);
+            to.xml(initials);
+            close(to, "author");
+        });
         to.ascii("</authors></contributors>\n");
         to.ascii("<auth-address>");
         to.ascii(style);
@@ -82,11 +86,21 @@ private:
     template <size_t size>
     static void styled(ByteWriter& to, const char (&element)[size], QStringView value)
     {
+        open(to, element);
+        to.xml(value);
+        close(to, element);
+    }
+
+    template <size_t size> static void open(ByteWriter& to, const char (&element)[size])
+    {
         to.ascii('<');
         to.ascii(element);
         to.ascii('>');
         to.ascii(style);
-        to.xml(value);
+    }
+
+    template <size_t size> static void close(ByteWriter& to, const char (&element)[size])
+    {
         to.ascii("</style></");
         to.ascii(element);
         to.ascii(">\n");

@@ -386,6 +386,58 @@ void appendOneLine(QString& out, QStringView value)
     out += value.sliced(run);
 }
 
+char* writeOneLineUtf8(char* to, QStringView value)
+{
+    const char16_t* const text = value.utf16();
+    const qsizetype size = value.size();
+    constexpr qsizetype group = 16;
+    qsizetype i = 0;
+    while (i < size) {
+#ifdef __SSE2__
+        // As in writeXmlUtf8(): sixteen characters between a blank and U+007F
+        // at a time; only a group holding a line break, another control
+        // character or anything beyond ASCII is looked at one by one.
+        const __m128i blank = _mm_set1_epi8(0x20);
+        for (; i + group <= size; i += group) {
+            const __m128i bytes = _mm_packus_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + group / 2)));
+            if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            to += group;
+        }
+#endif
+        for (const qsizetype end = std::min(i + group, size); i < end; ++i) {
+            const char16_t c = text[i];
+            if (c == u'\r' || c == u'\n') {
+                *to++ = ' ';
+                if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                    ++i; // CR LF is one break
+            } else if (!QChar::isSurrogate(c)) {
+                to = writeUtf8(to, c);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
+                       QChar::isLowSurrogate(text[i + 1])) {
+                to = writeUtf8(to, QChar::surrogateToUcs4(c, text[i + 1]));
+                ++i;
+            } else {
+                // What the UTF-8 encoder writes for a surrogate without its
+                // partner (a layout's text always follows a value).
+                to = writeUtf8(to, QChar::ReplacementCharacter);
+            }
+        }
+    }
+    return to;
+}
+
+void appendOneLineUtf8(QByteArray& out, QStringView value)
+{
+    const qsizetype start = out.size();
+    out.resize(start + value.size() * maxOneLineUtf8Bytes);
+    char* const end = writeOneLineUtf8(out.data() + start, value);
+    out.resize(end - out.constData());
+}
+
 QString oneLine(const QString& value)
 {
     if (firstLineBreak(value) == value.size())

@@ -37,6 +37,15 @@ void appendTex(QString& out, QStringView value);
 // one space.
 QString oneLine(const QString& value);
 void appendOneLine(QString& out, QStringView value);
+// The same in UTF-8 at the end of `out`: the bytes appendUtf8() gives for
+// what appendOneLine() writes when a layout's text follows it (a surrogate
+// without its partner becomes U+FFFD), made in one pass.
+void appendOneLineUtf8(QByteArray& out, QStringView value);
+// The most bytes appendOneLineUtf8() writes for one UTF-16 character.
+constexpr qsizetype maxOneLineUtf8Bytes = 3;
+// Writes what appendOneLineUtf8() appends at `to`, which has room for
+// maxOneLineUtf8Bytes a character; the byte after the last one written.
+char* writeOneLineUtf8(char* to, QStringView value);
 
 // A comma-separated value between double quotes, inner quotes doubled.
 QString csvQuoted(const QString& value);

@@ -211,6 +211,14 @@ void TestExportText::oneLine_data()
                                  << "0123456789abcdef0123 5";
     QTest::newRow("after the groups") << "0123456789abcdef\r"
                                       << "0123456789abcdef ";
+    // Characters of one to four UTF-8 bytes, and surrogates without their
+    // partner, which the encoder replaces.
+    QTest::newRow("every UTF-8 length")
+        << QStringView(u"Järveläinen, Ødegård:\n王 \U0001D6FC").toString()
+        << QStringView(u"Järveläinen, Ødegård: 王 \U0001D6FC").toString();
+    QTest::newRow("lone surrogates")
+        << QChar(0xDC00) + QStringView(u"abcdefghijklmnop\r\n").toString() + QChar(0xD835)
+        << QChar(0xDC00) + QStringView(u"abcdefghijklmnop ").toString() + QChar(0xD835);
 }
 
 void TestExportText::oneLine()
@@ -218,6 +226,14 @@ void TestExportText::oneLine()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::oneLine(value), expected);
+    // The writers make the line straight in UTF-8, the bytes of the line
+    // encoded with the layout's text after it.
+    QByteArray utf8 = "%T ";
+    ExportText::appendOneLineUtf8(utf8, value);
+    QByteArray encoded = "%T ";
+    ExportText::appendUtf8(encoded, QString(ExportText::oneLine(value) + u'\n'));
+    encoded.chop(1);
+    QCOMPARE(utf8, encoded);
 }
 
 void TestExportText::asciiAlphanumeric_data()
