@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringEncoder>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -476,6 +477,35 @@ QString asciiAlphanumeric(const QString& value)
             text += QLatin1StringView(spelling);
     }
     return text;
+}
+
+QString fileUrl(const QString& path)
+{
+    // Not "//", which names a host, nor a "." or ".." segment, nor anything
+    // a URL writes encoded but the blank.
+    qsizetype blanks = 0;
+    bool plain = path.startsWith(u'/') && !path.startsWith(u"//");
+    for (qsizetype i = 0; plain && i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == u' ')
+            ++blanks;
+        else if (c == u'.')
+            plain = path.at(i - 1) != u'/';
+        else
+            plain = isAsciiAlphanumeric(c) || c == u'-' || c == u'_' || c == u'~' || c == u'/';
+    }
+    if (!plain)
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    constexpr QStringView scheme = u"file://";
+    QString url(scheme.size() + path.size() + 2 * blanks, Qt::Uninitialized);
+    QChar* to = std::copy(scheme.begin(), scheme.end(), url.data());
+    for (const QChar c : path) {
+        if (c == u' ')
+            to = std::copy_n(u"%20", 3, to);
+        else
+            *to++ = c;
+    }
+    return url;
 }
 
 void appendUtf8(QByteArray& out, QStringView text)

@@ -60,6 +60,12 @@ QString csvBare(const QString& value);
 // OBrien, de Granda Orive -> deGrandaOrive).
 QString asciiAlphanumeric(const QString& value);
 
+// The file URL of a local path: QUrl::fromLocalFile(path).toString(
+// QUrl::FullyEncoded). Absolute paths of letters, digits, "-._~/" and
+// blanks, as PDF paths mostly are, are made without a QUrl, which costs more
+// than the rest of a RIS record.
+QString fileUrl(const QString& path);
+
 // `text` in UTF-8 at the end of `out`.
 void appendUtf8(QByteArray& out, QStringView text);
 

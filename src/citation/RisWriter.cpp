@@ -6,8 +6,6 @@
 
 #include "store/accessDB.h"
 
-#include <QUrl>
-
 namespace {
 
 // The PDF as a file URL; empty when the article has none.
@@ -15,7 +13,7 @@ QString pdfUrl(const QString& filepath)
 {
     if (filepath.isEmpty() || filepath == u"none")
         return QString();
-    return QUrl::fromLocalFile(filepath).toString(QUrl::FullyEncoded);
+    return ExportText::fileUrl(filepath);
 }
 
 class RisWriter final : public ExportWriter

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void oneLine();
     void asciiAlphanumeric_data();
     void asciiAlphanumeric();
+    void fileUrl_data();
+    void fileUrl();
     void bibTeXKeysStayUnique();
     void pageRange_data();
     void pageRange();
@@ -261,6 +263,28 @@ void TestExportText::asciiAlphanumeric()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::asciiAlphanumeric(value), expected);
+}
+
+void TestExportText::fileUrl_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << "/home/ann/Olvane paper/12345.pdf";
+    QTest::newRow("every plain character") << "/a-b.c_d~e/F 9/";
+    QTest::newRow("percent") << "/home/ann/100%.pdf";
+    QTest::newRow("non-ASCII") << "/home/jürgen/王.pdf";
+    QTest::newRow("reserved") << "/a#b?c;d=e[f]@g:h+i,j&k$l!m'n(o)p*q.pdf";
+    QTest::newRow("host") << "//server/share/a.pdf";
+    QTest::newRow("relative") << "papers/a.pdf";
+    QTest::newRow("dot segments") << "/a/./b/../c.pdf";
+    QTest::newRow("hidden folder") << "/home/ann/.papers/a.pdf";
+    QTest::newRow("double slash inside") << "/a//b.pdf";
+    QTest::newRow("tab") << "/a\tb.pdf";
+}
+
+void TestExportText::fileUrl()
+{
+    QFETCH(QString, path);
+    QCOMPARE(ExportText::fileUrl(path), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 }
 
 void TestExportText::bibTeXKeysStayUnique()
