@@ -3,6 +3,7 @@
 #include "citation/ExportText.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
 
 #include <cstring>
@@ -41,8 +42,16 @@ public:
     // ExportText::appendOneLineUtf8() of the value.
     void oneLine(QStringView value)
     {
-        room(value.size() * ExportText::maxOneLineUtf8Bytes);
+        room(value.size() * ExportText::maxUtf8Bytes);
         at = ExportText::writeOneLineUtf8(at, value);
+    }
+    // ExportText::appendTexUtf8() of the value.
+    void tex(QStringView value) { utf8(ExportText::texView(value, scratch)); }
+    // The value in UTF-8, as it is.
+    void utf8(QStringView value)
+    {
+        room(value.size() * ExportText::maxUtf8Bytes);
+        at = ExportText::writeUtf8Text(at, value);
     }
 
 private:
@@ -55,6 +64,7 @@ private:
     void grow(qsizetype bytes);
 
     QByteArray& out;
-    char* at;  // where the next byte goes
-    char* end; // the end of the room made so far
+    char* at;        // where the next byte goes
+    char* end;       // the end of the room made so far
+    QString scratch; // for values that need escaping first
 };

@@ -209,6 +209,55 @@ template <size_t size> char* writeAscii(char* to, const char (&text)[size])
     return to + size - 1;
 }
 
+// What the UTF-8 encoder writes for `value` when more text follows it (a
+// surrogate without its partner becomes U+FFFD), from `to`, which has room
+// for 3 bytes a character; with BreakAsBlank, each line break (CR LF, CR or
+// LF) is written as one blank. The byte after the last one written.
+enum LineBreaks { BreakAsIs, BreakAsBlank };
+template <LineBreaks breaks> char* writeUtf8Value(char* to, QStringView value)
+{
+    const char16_t* const text = value.utf16();
+    const qsizetype size = value.size();
+    constexpr qsizetype group = 16;
+    qsizetype i = 0;
+    while (i < size) {
+#ifdef __SSE2__
+        // As in writeXmlUtf8(): sixteen characters between a blank and U+007F
+        // at a time; only a group holding a control character (a line break
+        // among them) or anything beyond ASCII is looked at one by one.
+        const __m128i blank = _mm_set1_epi8(0x20);
+        for (; i + group <= size; i += group) {
+            const __m128i bytes = _mm_packus_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + group / 2)));
+            if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            to += group;
+        }
+#endif
+        for (const qsizetype end = std::min(i + group, size); i < end; ++i) {
+            const char16_t c = text[i];
+            if (breaks == BreakAsBlank && (c == u'\r' || c == u'\n')) {
+                *to++ = ' ';
+                if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                    ++i; // CR LF is one break
+            } else if (!QChar::isSurrogate(c)) {
+                to = writeUtf8(to, c);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
+                       QChar::isLowSurrogate(text[i + 1])) {
+                to = writeUtf8(to, QChar::surrogateToUcs4(c, text[i + 1]));
+                ++i;
+            } else {
+                // What the UTF-8 encoder writes for a surrogate without its
+                // partner (a layout's text always follows a value).
+                to = writeUtf8(to, QChar::ReplacementCharacter);
+            }
+        }
+    }
+    return to;
+}
+
 } // namespace
 
 namespace ExportText {
@@ -353,6 +402,30 @@ void appendTex(QString& out, QStringView value)
     out += value.sliced(run);
 }
 
+char* writeUtf8Text(char* to, QStringView value)
+{
+    return writeUtf8Value<BreakAsIs>(to, value);
+}
+
+QStringView texView(QStringView value, QString& scratch)
+{
+    if (firstSpecial(value, isTexSpecial) == value.size())
+        return value;
+    scratch.resize(0);
+    appendTex(scratch, value);
+    return scratch;
+}
+
+void appendTexUtf8(QByteArray& out, QStringView value)
+{
+    QString scratch;
+    const QStringView escaped = texView(value, scratch);
+    const qsizetype start = out.size();
+    out.resize(start + escaped.size() * maxUtf8Bytes);
+    char* const end = writeUtf8Text(out.data() + start, escaped);
+    out.resize(end - out.constData());
+}
+
 QString tex(const QString& value)
 {
     if (firstSpecial(value, isTexSpecial) == value.size())
@@ -389,52 +462,13 @@ void appendOneLine(QString& out, QStringView value)
 
 char* writeOneLineUtf8(char* to, QStringView value)
 {
-    const char16_t* const text = value.utf16();
-    const qsizetype size = value.size();
-    constexpr qsizetype group = 16;
-    qsizetype i = 0;
-    while (i < size) {
-#ifdef __SSE2__
-        // As in writeXmlUtf8(): sixteen characters between a blank and U+007F
-        // at a time; only a group holding a line break, another control
-        // character or anything beyond ASCII is looked at one by one.
-        const __m128i blank = _mm_set1_epi8(0x20);
-        for (; i + group <= size; i += group) {
-            const __m128i bytes = _mm_packus_epi16(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + group / 2)));
-            if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)) != 0)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-            to += group;
-        }
-#endif
-        for (const qsizetype end = std::min(i + group, size); i < end; ++i) {
-            const char16_t c = text[i];
-            if (c == u'\r' || c == u'\n') {
-                *to++ = ' ';
-                if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-                    ++i; // CR LF is one break
-            } else if (!QChar::isSurrogate(c)) {
-                to = writeUtf8(to, c);
-            } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
-                       QChar::isLowSurrogate(text[i + 1])) {
-                to = writeUtf8(to, QChar::surrogateToUcs4(c, text[i + 1]));
-                ++i;
-            } else {
-                // What the UTF-8 encoder writes for a surrogate without its
-                // partner (a layout's text always follows a value).
-                to = writeUtf8(to, QChar::ReplacementCharacter);
-            }
-        }
-    }
-    return to;
+    return writeUtf8Value<BreakAsBlank>(to, value);
 }
 
 void appendOneLineUtf8(QByteArray& out, QStringView value)
 {
     const qsizetype start = out.size();
-    out.resize(start + value.size() * maxOneLineUtf8Bytes);
+    out.resize(start + value.size() * maxUtf8Bytes);
     char* const end = writeOneLineUtf8(out.data() + start, value);
     out.resize(end - out.constData());
 }
@@ -466,11 +500,19 @@ QString csvBare(const QString& value)
 
 QString asciiAlphanumeric(const QString& value)
 {
-    QString text;
-    // ASCII is its own decomposition: most keys need no normalizing.
+    // ASCII is its own decomposition: most keys need no normalizing, and
+    // their letters and digits are picked out in place.
     const bool ascii =
         std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    for (const QChar c : ascii ? value : value.normalized(QString::NormalizationForm_KD)) {
+    if (ascii) {
+        QString text(value.size(), Qt::Uninitialized);
+        QChar* const begin = text.data();
+        text.truncate(std::copy_if(value.cbegin(), value.cend(), begin, isAsciiAlphanumeric) -
+                      begin);
+        return text;
+    }
+    QString text;
+    for (const QChar c : value.normalized(QString::NormalizationForm_KD)) {
         if (isAsciiAlphanumeric(c))
             text += c;
         else if (const char* spelling = spelledOut(c.unicode()))

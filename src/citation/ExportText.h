@@ -32,6 +32,12 @@ char* writeXmlUtf8(char* to, QStringView value);
 // non-ASCII included, stay as they are.
 QString tex(const QString& value);
 void appendTex(QString& out, QStringView value);
+// The same in UTF-8 at the end of `out`, with the bytes appendUtf8() gives
+// when a layout's text follows (as for appendOneLineUtf8()).
+void appendTexUtf8(QByteArray& out, QStringView value);
+// What appendTex() writes: the value itself when it holds no special, else
+// the escaped text, made in `scratch`.
+QStringView texView(QStringView value, QString& scratch);
 
 // One line of a line-based format: every line break (CR LF, CR or LF) becomes
 // one space.
@@ -41,10 +47,11 @@ void appendOneLine(QString& out, QStringView value);
 // what appendOneLine() writes when a layout's text follows it (a surrogate
 // without its partner becomes U+FFFD), made in one pass.
 void appendOneLineUtf8(QByteArray& out, QStringView value);
-// The most bytes appendOneLineUtf8() writes for one UTF-16 character.
-constexpr qsizetype maxOneLineUtf8Bytes = 3;
+// The most bytes appendOneLineUtf8(), appendTexUtf8() and writeUtf8Text()
+// write for one UTF-16 character.
+constexpr qsizetype maxUtf8Bytes = 3;
 // Writes what appendOneLineUtf8() appends at `to`, which has room for
-// maxOneLineUtf8Bytes a character; the byte after the last one written.
+// maxUtf8Bytes a character; the byte after the last one written.
 char* writeOneLineUtf8(char* to, QStringView value);
 
 // A comma-separated value between double quotes, inner quotes doubled.
@@ -68,5 +75,9 @@ QString fileUrl(const QString& path);
 
 // `text` in UTF-8 at the end of `out`.
 void appendUtf8(QByteArray& out, QStringView text);
+// Writes `text` as UTF-8 at `to`, which has room for maxUtf8Bytes a
+// character, as appendUtf8() encodes it when more text follows (a surrogate
+// without its partner becomes U+FFFD); the byte after the last one written.
+char* writeUtf8Text(char* to, QStringView text);
 
 } // namespace ExportText

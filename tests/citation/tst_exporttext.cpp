@@ -86,6 +86,8 @@ void TestExportText::tex_data()
                                            << "\\_a\\textasciitilde{}b\\textbraceright{}";
     QTest::newRow("non-ASCII stays") << "Järveläinen α"
                                      << "Järveläinen α";
+    QTest::newRow("non-ASCII among specials") << "Järveläinen & α_1 {王}"
+                                              << "Järveläinen \\& α\\_1 \\{王\\}";
 }
 
 void TestExportText::tex()
@@ -93,6 +95,11 @@ void TestExportText::tex()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::tex(value), expected);
+    // The BibTeX writer escapes straight into UTF-8, after whatever came
+    // before.
+    QByteArray utf8 = "title = {";
+    ExportText::appendTexUtf8(utf8, value);
+    QCOMPARE(utf8, "title = {" + expected.toUtf8());
 }
 
 void TestExportText::xml_data()
