@@ -1,7 +1,8 @@
 // BibTeX: one @article entry per article, fields unindented, each line ending
-// in ", " before the line feed but the last.
+// in ", " before the line feed but the last. Written as UTF-8 straight into
+// the output.
 #include "citation/BibTeXKeys.h"
-#include "citation/ExportText.h"
+#include "citation/ByteWriter.h"
 #include "citation/Writers.h"
 
 #include "store/accessDB.h"
@@ -24,42 +25,52 @@ public:
     void writeArticle(const CitationRecord& record, QByteArray& out) override
     {
         const ArticleRecord& article = record.article;
-        block.resize(0);
-        block += u"@article{" + keys.keyFor(article.authors, article.year, article.ID) + u", \n";
-        block += u"author = {";
-        const QStringList authors = accessDB::authorsArrayFromAuthorsString(article.authors);
-        for (qsizetype i = 0; i < authors.size(); ++i) {
-            if (i > 0)
-                block += u" and ";
-            ExportText::appendTex(block, authors.at(i));
-        }
-        block += u"}, \n";
-        field(u"title", article.title);
-        field(u"journal", article.journal);
-        field(u"year", article.year);
-        field(u"volume", article.volume);
-        field(u"number", article.number);
+        ByteWriter to(out);
+        to.ascii("@article{");
+        to.utf8(keys.keyFor(article.authors, article.year, article.ID));
+        to.ascii(", \n");
+        to.ascii("author = {");
+        bool first = true;
+        accessDB::forEachAuthor(article.authors, [&](QStringView lastName, QStringView initials) {
+            if (!first)
+                to.ascii(" and ");
+            first = false;
+            // Escaped whole: a brace pairs with one in the other piece.
+            author.resize(0);
+            author.append(lastName).append(initials);
+            to.tex(author);
+        });
+        to.ascii("}, \n");
+        field(to, "title", article.title);
+        field(to, "journal", article.journal);
+        field(to, "year", article.year);
+        field(to, "volume", article.volume);
+        field(to, "number", article.number);
         // DOI and PubMed ID before the pages, whose line closes the fields.
-        if (!record.doi.isEmpty())
-            block += u"doi = {" + verbatimDoi(record.doi) + u"}, \n";
+        if (!record.doi.isEmpty()) {
+            to.ascii("doi = {");
+            to.utf8(verbatimDoi(record.doi));
+            to.ascii("}, \n");
+        }
         if (!record.pmid().isEmpty())
-            field(u"pmid", record.pmid());
-        block += u"pages = {";
-        ExportText::appendTex(block, article.pages);
-        block += u"}\n}\n\n";
-        ExportText::appendUtf8(out, block);
+            field(to, "pmid", record.pmid());
+        to.ascii("pages = {");
+        to.tex(article.pages);
+        to.ascii("}\n}\n\n");
     }
 
 private:
-    void field(QStringView name, QStringView value)
+    template <size_t size>
+    static void field(ByteWriter& to, const char (&name)[size], QStringView value)
     {
-        block += name + u" = {";
-        ExportText::appendTex(block, value);
-        block += u"}, \n";
+        to.ascii(name);
+        to.ascii(" = {");
+        to.tex(value);
+        to.ascii("}, \n");
     }
 
     BibTeXKeys keys;
-    QString block; // reused from article to article
+    QString author; // one author's entry, reused from author to author
 };
 
 } // namespace

@@ -41,40 +41,48 @@ QList<CitationRecord> records(const QList<ArticleRecord>& articles, accessDB& st
 DoiPrefetch::DoiPrefetch(QList<ArticleKey> keys, const QString& cacheDir)
     : keys(std::move(keys)), cacheDir(cacheDir), dois(this->keys.size())
 {
-    // Each thread reads its share of the files into its share of the list,
-    // which is never resized while they run.
+    const qsizetype pieces = (this->keys.size() + pieceSize - 1) / pieceSize;
+    pieceRead = std::make_unique<std::atomic<bool>[]>(size_t(pieces));
+    // `dois` is never resized while the threads run, and each writes only
+    // the places of the pieces it took.
     QString* const slots = dois.data();
-    const qsizetype share = (this->keys.size() + readerThreads - 1) / readerThreads;
-    for (qsizetype first = 0; first < this->keys.size(); first += share) {
-        const qsizetype end = std::min(first + share, this->keys.size());
-        readers.emplace_back([this, slots, first, end] {
-            ArticleDoi::FolderReader folder(this->cacheDir);
-            for (qsizetype i = first; i < end; ++i) {
-                const ArticleKey& key = this->keys.at(i);
-                const QString doi = key.type == u"pmid" && !key.ID.isEmpty()
-                                        ? folder.doiOfArticleFile(key.ID)
-                                        : QString();
-                slots[i] = doi.isNull() ? QStringLiteral("") : doi;
-            }
-        });
-    }
+    for (qsizetype reader = 0; reader < std::min(readerThreads, pieces); ++reader)
+        readers.emplace_back([this, slots] { readPieces(slots); });
 }
 
 DoiPrefetch::~DoiPrefetch()
 {
-    waitForReaders();
-}
-
-void DoiPrefetch::waitForReaders()
-{
+    stopping = true;
     for (std::thread& reader : readers)
         reader.join();
-    readers.clear();
+}
+
+void DoiPrefetch::readPieces(QString* slots)
+{
+    ArticleDoi::FolderReader folder(cacheDir);
+    for (qsizetype piece = nextPiece++; piece * pieceSize < keys.size() && !stopping;
+         piece = nextPiece++) {
+        const qsizetype end = std::min((piece + 1) * pieceSize, keys.size());
+        for (qsizetype i = piece * pieceSize; i < end; ++i) {
+            const ArticleKey& key = keys.at(i);
+            const QString doi = key.type == u"pmid" && !key.ID.isEmpty()
+                                    ? folder.doiOfArticleFile(key.ID)
+                                    : QString();
+            slots[i] = doi.isNull() ? QStringLiteral("") : doi;
+        }
+        pieceRead[size_t(piece)].store(true, std::memory_order_release);
+        pieceRead[size_t(piece)].notify_all();
+    }
+}
+
+void DoiPrefetch::waitForPiece(qsizetype piece)
+{
+    // wait() returns once the value is no longer false.
+    pieceRead[size_t(piece)].wait(false, std::memory_order_acquire);
 }
 
 QString DoiPrefetch::doi(const ArticleKey& key)
 {
-    waitForReaders();
     if (key.type != u"pmid")
         return QStringLiteral("");
     if (positions.isEmpty()) {
@@ -83,12 +91,12 @@ QString DoiPrefetch::doi(const ArticleKey& key)
             positions.insert(keys.at(i), i); // the first of a repeated key
     }
     const auto found = positions.constFind(key);
-    return found != positions.cend() ? dois.at(*found) : CitationSource::doi(key, cacheDir);
+    return found != positions.cend() ? doiAt(*found) : CitationSource::doi(key, cacheDir);
 }
 
 QString DoiPrefetch::doiAt(qsizetype index)
 {
-    waitForReaders();
+    waitForPiece(index / pieceSize);
     return dois.at(index);
 }
 

@@ -1,6 +1,6 @@
 // EndNote tagged text: one "%X value" line per field, an empty line after
-// each article.
-#include "citation/ExportText.h"
+// each article. Written as UTF-8 straight into the output.
+#include "citation/ByteWriter.h"
 #include "citation/Writers.h"
 
 #include "store/accessDB.h"
@@ -13,34 +13,36 @@ public:
     void writeArticle(const CitationRecord& record, QByteArray& out) override
     {
         const ArticleRecord& article = record.article;
-        block.resize(0);
-        block += u"%0 Journal Article\n";
-        for (const QString& author : accessDB::authorsArrayFromAuthorsString(article.authors))
-            tagged(u"%A", author);
-        tagged(u"%T", article.title);
-        tagged(u"%J", article.journal);
-        tagged(u"%V", article.volume);
-        tagged(u"%P", article.pages);
-        tagged(u"%X", record.abstract);
+        ByteWriter to(out);
+        to.ascii("%0 Journal Article\n");
+        accessDB::forEachAuthor(article.authors, [&to](QStringView lastName, QStringView initials) {
+            to.ascii("%A ");
+            to.oneLine(lastName);
+            to.oneLine(initials);
+            to.ascii('\n');
+        });
+        tagged(to, "%T", article.title);
+        tagged(to, "%J", article.journal);
+        tagged(to, "%V", article.volume);
+        tagged(to, "%P", article.pages);
+        tagged(to, "%X", record.abstract);
         // DOI and PubMed ID before the year, whose line closes the block.
         if (!record.doi.isEmpty())
-            tagged(u"%R", record.doi);
+            tagged(to, "%R", record.doi);
         if (!record.pmid().isEmpty())
-            tagged(u"%M", record.pmid());
-        tagged(u"%D", article.year);
-        block += u'\n';
-        ExportText::appendUtf8(out, block);
+            tagged(to, "%M", record.pmid());
+        tagged(to, "%D", article.year);
+        to.ascii('\n');
     }
 
 private:
-    void tagged(QStringView tag, QStringView value)
+    static void tagged(ByteWriter& to, const char (&tag)[3], QStringView value)
     {
-        block += tag + u' ';
-        ExportText::appendOneLine(block, value);
-        block += u'\n';
+        to.ascii(tag);
+        to.ascii(' ');
+        to.oneLine(value);
+        to.ascii('\n');
     }
-
-    QString block; // reused from article to article
 };
 
 } // namespace

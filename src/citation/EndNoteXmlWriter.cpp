@@ -1,13 +1,14 @@
 // EndNote XML: a fixed head and tail around one <record> per article, every
-// value in the same <style> element.
-#include "citation/ExportText.h"
+// value in the same <style> element. The record is written as UTF-8 straight
+// into the output, each value escaped on its way.
+#include "citation/ByteWriter.h"
 #include "citation/Writers.h"
 
 #include "store/accessDB.h"
 
 namespace {
 
-constexpr QStringView style = u"<style face=\"normal\" font=\"default\" size=\"100%\">";
+constexpr char style[] = "<style face=\"normal\" font=\"default\" size=\"100%\">";
 
 class EndNoteXmlWriter final : public ExportWriter
 {
@@ -22,45 +23,56 @@ public:
     void writeArticle(const CitationRecord& record, QByteArray& out) override
     {
         const ArticleRecord& article = record.article;
-        block.resize(0);
-        block += u"<record>\n"
-                 u"<database name=\"Untitled Library.enl\" path=\" \">Untitled Library.enl"
-                 u"</database>\n"
-                 u"<source-app name=\"EndNote\" version=\"8.0\">EndNote</source-app>\n"
-                 u"<rec-number>1</rec-number>\n"
-                 u"<ref-type name=\"Journal Article\">17</ref-type>\n"
-                 u"<contributors><authors>\n";
-        for (const QString& author : accessDB::authorsArrayFromAuthorsString(article.authors))
-            styled(u"author", author);
-        block += u"</authors></contributors>\n";
-        block += u"<auth-address>" + style + u"  </style></auth-address>\n";
-        block += u"<titles>\n";
-        styled(u"title", article.title);
-        styled(u"secondary-title", article.journal);
-        block += u"</titles>\n";
-        block += u"<periodical><full-title>" + style;
-        ExportText::appendXml(block, article.journal);
-        block += u"</style></full-title></periodical>\n";
-        styled(u"pages", article.pages);
-        styled(u"volume", article.volume);
-        styled(u"number", article.number);
-        block += u"<keywords><keyword>" + style + u"  </style></keyword></keywords>\n";
-        block += u"<dates>\n";
-        styled(u"year", article.year);
-        block += u"<pub-dates><date>\n";
-        block += style + u"  </style>\n";
-        block += u"</date></pub-dates></dates>\n";
-        styled(u"accession-num", article.ID);
+        ByteWriter to(out);
+        to.ascii("<record>\n"
+                 "<database name=\"Untitled Library.enl\" path=\" \">Untitled Library.enl"
+                 "</database>\n"
+                 "<source-app name=\"EndNote\" version=\"8.0\">EndNote</source-app>\n"
+                 "<rec-number>1</rec-number>\n"
+                 "<ref-type name=\"Journal Article\">17</ref-type>\n"
+                 "<contributors><authors>\n");
+        accessDB::forEachAuthor(article.authors, [&to](QStringView lastName, QStringView initials) {
+            open(to, "author");
+            to.xml(lastName);
+            to.xml(initials);
+            close(to, "author");
+        });
+        to.ascii("</authors></contributors>\n");
+        to.ascii("<auth-address>");
+        to.ascii(style);
+        to.ascii("  </style></auth-address>\n");
+        to.ascii("<titles>\n");
+        styled(to, "title", article.title);
+        styled(to, "secondary-title", article.journal);
+        to.ascii("</titles>\n");
+        to.ascii("<periodical><full-title>");
+        to.ascii(style);
+        to.xml(article.journal);
+        to.ascii("</style></full-title></periodical>\n");
+        styled(to, "pages", article.pages);
+        styled(to, "volume", article.volume);
+        styled(to, "number", article.number);
+        to.ascii("<keywords><keyword>");
+        to.ascii(style);
+        to.ascii("  </style></keyword></keywords>\n");
+        to.ascii("<dates>\n");
+        styled(to, "year", article.year);
+        to.ascii("<pub-dates><date>\n");
+        to.ascii(style);
+        to.ascii("  </style>\n");
+        to.ascii("</date></pub-dates></dates>\n");
+        styled(to, "accession-num", article.ID);
         // Where EndNote's own files keep the DOI: after the accession number.
         if (!record.doi.isEmpty())
-            styled(u"electronic-resource-num", record.doi);
-        styled(u"abstract", record.abstract);
-        styled(u"notes", u"Journal Article");
-        block += u"<urls><related-urls><url>" + style + u'\n';
-        ExportText::appendXml(block, article.filepath);
-        block += u"</style></url></related-urls></urls>\n";
-        block += u"</record>\n";
-        ExportText::appendUtf8(out, block);
+            styled(to, "electronic-resource-num", record.doi);
+        styled(to, "abstract", record.abstract);
+        styled(to, "notes", u"Journal Article");
+        to.ascii("<urls><related-urls><url>");
+        to.ascii(style);
+        to.ascii('\n');
+        to.xml(article.filepath);
+        to.ascii("</style></url></related-urls></urls>\n");
+        to.ascii("</record>\n");
     }
 
     void writeTail(QByteArray& out) override
@@ -71,14 +83,28 @@ public:
 
 private:
     // "<element><style ...>value</style></element>\n", the value escaped.
-    void styled(QStringView element, QStringView value)
+    template <size_t size>
+    static void styled(ByteWriter& to, const char (&element)[size], QStringView value)
     {
-        block += u'<' + element + u'>' + style;
-        ExportText::appendXml(block, value);
-        block += u"</style></" + element + u">\n";
+        open(to, element);
+        to.xml(value);
+        close(to, element);
     }
 
-    QString block; // reused from article to article
+    template <size_t size> static void open(ByteWriter& to, const char (&element)[size])
+    {
+        to.ascii('<');
+        to.ascii(element);
+        to.ascii('>');
+        to.ascii(style);
+    }
+
+    template <size_t size> static void close(ByteWriter& to, const char (&element)[size])
+    {
+        to.ascii("</style></");
+        to.ascii(element);
+        to.ascii(">\n");
+    }
 };
 
 } // namespace

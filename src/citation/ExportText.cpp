@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QStringEncoder>
+#include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -179,6 +181,83 @@ qsizetype firstLineBreak(QStringView value)
     return value.size();
 }
 
+// Writes `c`, a character outside the surrogates, as UTF-8 at `to`; the
+// byte after it.
+char* writeUtf8(char* to, char32_t c)
+{
+    if (c < 0x80) {
+        *to++ = char(c);
+    } else if (c < 0x800) {
+        *to++ = char(0xc0 | (c >> 6));
+        *to++ = char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        *to++ = char(0xe0 | (c >> 12));
+        *to++ = char(0x80 | ((c >> 6) & 0x3f));
+        *to++ = char(0x80 | (c & 0x3f));
+    } else {
+        *to++ = char(0xf0 | (c >> 18));
+        *to++ = char(0x80 | ((c >> 12) & 0x3f));
+        *to++ = char(0x80 | ((c >> 6) & 0x3f));
+        *to++ = char(0x80 | (c & 0x3f));
+    }
+    return to;
+}
+
+template <size_t size> char* writeAscii(char* to, const char (&text)[size])
+{
+    std::memcpy(to, text, size - 1);
+    return to + size - 1;
+}
+
+// What the UTF-8 encoder writes for `value` when more text follows it (a
+// surrogate without its partner becomes U+FFFD), from `to`, which has room
+// for 3 bytes a character; with BreakAsBlank, each line break (CR LF, CR or
+// LF) is written as one blank. The byte after the last one written.
+enum LineBreaks { BreakAsIs, BreakAsBlank };
+template <LineBreaks breaks> char* writeUtf8Value(char* to, QStringView value)
+{
+    const char16_t* const text = value.utf16();
+    const qsizetype size = value.size();
+    constexpr qsizetype group = 16;
+    qsizetype i = 0;
+    while (i < size) {
+#ifdef __SSE2__
+        // As in writeXmlUtf8(): sixteen characters between a blank and U+007F
+        // at a time; only a group holding a control character (a line break
+        // among them) or anything beyond ASCII is looked at one by one.
+        const __m128i blank = _mm_set1_epi8(0x20);
+        for (; i + group <= size; i += group) {
+            const __m128i bytes = _mm_packus_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + group / 2)));
+            if (_mm_movemask_epi8(_mm_cmplt_epi8(bytes, blank)) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            to += group;
+        }
+#endif
+        for (const qsizetype end = std::min(i + group, size); i < end; ++i) {
+            const char16_t c = text[i];
+            if (breaks == BreakAsBlank && (c == u'\r' || c == u'\n')) {
+                *to++ = ' ';
+                if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                    ++i; // CR LF is one break
+            } else if (!QChar::isSurrogate(c)) {
+                to = writeUtf8(to, c);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
+                       QChar::isLowSurrogate(text[i + 1])) {
+                to = writeUtf8(to, QChar::surrogateToUcs4(c, text[i + 1]));
+                ++i;
+            } else {
+                // What the UTF-8 encoder writes for a surrogate without its
+                // partner (a layout's text always follows a value).
+                to = writeUtf8(to, QChar::ReplacementCharacter);
+            }
+        }
+    }
+    return to;
+}
+
 } // namespace
 
 namespace ExportText {
@@ -210,6 +289,69 @@ void appendXml(QString& out, QStringView value)
         }
     }
     out += value.sliced(run);
+}
+
+char* writeXmlUtf8(char* to, QStringView value)
+{
+    const char16_t* const text = value.utf16();
+    const qsizetype size = value.size();
+    constexpr qsizetype group = 16;
+    qsizetype i = 0;
+    while (i < size) {
+#ifdef __SSE2__
+        // Most of every abstract is plain ASCII: sixteen such characters at a
+        // time become sixteen bytes. Packing saturates: a character above
+        // U+00FF becomes 0xFF, one of U+8000 and above (negative to the
+        // packing) 0x00. So a group is plain when every byte lies between a
+        // blank and 0x7F (a signed comparison takes 0x80 and above for
+        // negative) and none is "&", "<" or ">"; any other group is written
+        // one character at a time below.
+        const __m128i blank = _mm_set1_epi8(0x20);
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i gt = _mm_set1_epi8('>');
+        for (; i + group <= size; i += group) {
+            const __m128i bytes = _mm_packus_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + group / 2)));
+            const __m128i suspect =
+                _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, amp)),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, gt)));
+            if (_mm_movemask_epi8(suspect) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+            to += group;
+        }
+#endif
+        // The suspect group, or the characters after the last whole group;
+        // a surrogate pair may reach one past it.
+        for (const qsizetype end = std::min(i + group, size); i < end; ++i) {
+            const char16_t c = text[i];
+            if (!needsXmlCare(c)) {
+                to = writeUtf8(to, c);
+            } else if (c == u'&') {
+                to = writeAscii(to, "&amp;");
+            } else if (c == u'<') {
+                to = writeAscii(to, "&lt;");
+            } else if (c == u'>') {
+                to = writeAscii(to, "&gt;");
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size &&
+                       QChar::isLowSurrogate(text[i + 1])) {
+                to = writeUtf8(to, QChar::surrogateToUcs4(c, text[i + 1]));
+                ++i;
+            }
+            // Anything else is not allowed in XML: left out.
+        }
+    }
+    return to;
+}
+
+void appendXmlUtf8(QByteArray& out, QStringView value)
+{
+    const qsizetype start = out.size();
+    out.resize(start + value.size() * maxXmlUtf8Bytes);
+    char* const end = writeXmlUtf8(out.data() + start, value);
+    out.resize(end - out.constData());
 }
 
 QString xml(const QString& value)
@@ -260,6 +402,30 @@ void appendTex(QString& out, QStringView value)
     out += value.sliced(run);
 }
 
+char* writeUtf8Text(char* to, QStringView value)
+{
+    return writeUtf8Value<BreakAsIs>(to, value);
+}
+
+QStringView texView(QStringView value, QString& scratch)
+{
+    if (firstSpecial(value, isTexSpecial) == value.size())
+        return value;
+    scratch.resize(0);
+    appendTex(scratch, value);
+    return scratch;
+}
+
+void appendTexUtf8(QByteArray& out, QStringView value)
+{
+    QString scratch;
+    const QStringView escaped = texView(value, scratch);
+    const qsizetype start = out.size();
+    out.resize(start + escaped.size() * maxUtf8Bytes);
+    char* const end = writeUtf8Text(out.data() + start, escaped);
+    out.resize(end - out.constData());
+}
+
 QString tex(const QString& value)
 {
     if (firstSpecial(value, isTexSpecial) == value.size())
@@ -294,6 +460,19 @@ void appendOneLine(QString& out, QStringView value)
     out += value.sliced(run);
 }
 
+char* writeOneLineUtf8(char* to, QStringView value)
+{
+    return writeUtf8Value<BreakAsBlank>(to, value);
+}
+
+void appendOneLineUtf8(QByteArray& out, QStringView value)
+{
+    const qsizetype start = out.size();
+    out.resize(start + value.size() * maxUtf8Bytes);
+    char* const end = writeOneLineUtf8(out.data() + start, value);
+    out.resize(end - out.constData());
+}
+
 QString oneLine(const QString& value)
 {
     if (firstLineBreak(value) == value.size())
@@ -321,17 +500,54 @@ QString csvBare(const QString& value)
 
 QString asciiAlphanumeric(const QString& value)
 {
-    QString text;
-    // ASCII is its own decomposition: most keys need no normalizing.
+    // ASCII is its own decomposition: most keys need no normalizing, and
+    // their letters and digits are picked out in place.
     const bool ascii =
         std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    for (const QChar c : ascii ? value : value.normalized(QString::NormalizationForm_KD)) {
+    if (ascii) {
+        QString text(value.size(), Qt::Uninitialized);
+        QChar* const begin = text.data();
+        text.truncate(std::copy_if(value.cbegin(), value.cend(), begin, isAsciiAlphanumeric) -
+                      begin);
+        return text;
+    }
+    QString text;
+    for (const QChar c : value.normalized(QString::NormalizationForm_KD)) {
         if (isAsciiAlphanumeric(c))
             text += c;
         else if (const char* spelling = spelledOut(c.unicode()))
             text += QLatin1StringView(spelling);
     }
     return text;
+}
+
+QString fileUrl(const QString& path)
+{
+    // Not "//", which names a host, nor a "." or ".." segment, nor anything
+    // a URL writes encoded but the blank.
+    qsizetype blanks = 0;
+    bool plain = path.startsWith(u'/') && !path.startsWith(u"//");
+    for (qsizetype i = 0; plain && i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == u' ')
+            ++blanks;
+        else if (c == u'.')
+            plain = path.at(i - 1) != u'/';
+        else
+            plain = isAsciiAlphanumeric(c) || c == u'-' || c == u'_' || c == u'~' || c == u'/';
+    }
+    if (!plain)
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    constexpr QStringView scheme = u"file://";
+    QString url(scheme.size() + path.size() + 2 * blanks, Qt::Uninitialized);
+    QChar* to = std::copy(scheme.begin(), scheme.end(), url.data());
+    for (const QChar c : path) {
+        if (c == u' ')
+            to = std::copy_n(u"%20", 3, to);
+        else
+            *to++ = c;
+    }
+    return url;
 }
 
 void appendUtf8(QByteArray& out, QStringView text)

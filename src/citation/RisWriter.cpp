@@ -1,12 +1,10 @@
 // RIS: "TAG  - value" lines from TY to ER, an empty line after each article.
-// Empty values are left out.
-#include "citation/ExportText.h"
+// Empty values are left out. Written as UTF-8 straight into the output.
+#include "citation/ByteWriter.h"
 #include "citation/RisPages.h"
 #include "citation/Writers.h"
 
 #include "store/accessDB.h"
-
-#include <QUrl>
 
 namespace {
 
@@ -15,7 +13,7 @@ QString pdfUrl(const QString& filepath)
 {
     if (filepath.isEmpty() || filepath == u"none")
         return QString();
-    return QUrl::fromLocalFile(filepath).toString(QUrl::FullyEncoded);
+    return ExportText::fileUrl(filepath);
 }
 
 class RisWriter final : public ExportWriter
@@ -24,37 +22,41 @@ public:
     void writeArticle(const CitationRecord& record, QByteArray& out) override
     {
         const ArticleRecord& article = record.article;
-        block.resize(0);
-        block += u"TY  - JOUR\n";
-        for (const QString& author : accessDB::authorsArrayFromAuthorsString(article.authors))
-            line(u"AU", author);
-        line(u"TI", article.title);
-        line(u"T2", article.journal);
-        line(u"PY", article.year);
-        line(u"VL", article.volume);
-        line(u"IS", article.number);
+        ByteWriter to(out);
+        to.ascii("TY  - JOUR\n");
+        accessDB::forEachAuthor(article.authors, [&to](QStringView lastName, QStringView initials) {
+            if (lastName.isEmpty() && initials.isEmpty())
+                return;
+            to.ascii("AU  - ");
+            to.oneLine(lastName);
+            to.oneLine(initials);
+            to.ascii('\n');
+        });
+        line(to, "TI", article.title);
+        line(to, "T2", article.journal);
+        line(to, "PY", article.year);
+        line(to, "VL", article.volume);
+        line(to, "IS", article.number);
         const PageRange pages = pageRange(article.pages);
-        line(u"SP", pages.start);
-        line(u"EP", pages.end);
-        line(u"AB", record.abstract);
-        line(u"DO", record.doi);
-        line(u"AN", record.pmid());
-        line(u"L1", pdfUrl(article.filepath));
-        block += u"ER  - \n\n";
-        ExportText::appendUtf8(out, block);
+        line(to, "SP", pages.start);
+        line(to, "EP", pages.end);
+        line(to, "AB", record.abstract);
+        line(to, "DO", record.doi);
+        line(to, "AN", record.pmid());
+        line(to, "L1", pdfUrl(article.filepath));
+        to.ascii("ER  - \n\n");
     }
 
 private:
-    void line(QStringView tag, QStringView value)
+    static void line(ByteWriter& to, const char (&tag)[3], QStringView value)
     {
         if (value.isEmpty())
             return;
-        block += tag + u"  - ";
-        ExportText::appendOneLine(block, value);
-        block += u'\n';
+        to.ascii(tag);
+        to.ascii("  - ");
+        to.oneLine(value);
+        to.ascii('\n');
     }
-
-    QString block; // reused from article to article
 };
 
 } // namespace

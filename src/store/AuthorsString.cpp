@@ -27,7 +27,7 @@ bool isAlphanumeric(char32_t c)
 
 // Index of the first letter, mark or digit of `text` in [from, end), or -1.
 // A surrogate pair that begins before `end` counts whole.
-qsizetype firstAlphanumeric(const QString& text, qsizetype from, qsizetype end)
+qsizetype firstAlphanumeric(QStringView text, qsizetype from, qsizetype end)
 {
     for (qsizetype i = from; i < end; ++i) {
         char32_t c = text.at(i).unicode();
@@ -55,12 +55,12 @@ qsizetype findSeparator(QStringView text, qsizetype from)
 
 // The text of [from, end) from its first alphanumeric character on; empty
 // when it holds none.
-QStringView fromFirstAlphanumeric(const QString& text, qsizetype from, qsizetype end)
+QStringView fromFirstAlphanumeric(QStringView text, qsizetype from, qsizetype end)
 {
     const qsizetype start = firstAlphanumeric(text, from, end);
     if (start < 0)
         return {};
-    return QStringView(text).sliced(start, end - start);
+    return text.sliced(start, end - start);
 }
 
 } // namespace
@@ -68,34 +68,41 @@ QStringView fromFirstAlphanumeric(const QString& text, qsizetype from, qsizetype
 // Each entry is two pieces of the string: the last name with its ", ", then
 // the initials up to the next ", ". A piece's leading blanks and punctuation
 // are dropped.
-QStringList accessDB::authorsArrayFromAuthorsString(const QString& authors)
+void accessDB::forEachAuthor(QStringView authors,
+                             const std::function<void(QStringView, QStringView)>& entry)
 {
-    // Read in place, from `rest` on, each entry made in one piece: exports
-    // split every article's authors.
-    const QStringView text(authors);
-    QStringList entries;
+    // Read in place, from `rest` on: exports split every article's authors.
     qsizetype rest = 0;
     bool more = true;
     while (more) {
         QStringView lastName, initials;
-        const qsizetype first = findSeparator(text, rest);
+        const qsizetype first = findSeparator(authors, rest);
         if (first >= 0) {
             const qsizetype end = first + separatorSize;
             lastName = fromFirstAlphanumeric(authors, rest, end);
             rest = end;
         }
-        const qsizetype second = findSeparator(text, rest);
+        const qsizetype second = findSeparator(authors, rest);
         if (second >= 0) {
             initials = fromFirstAlphanumeric(authors, rest, second);
             rest = second + separatorSize;
         } else {
-            initials = text.sliced(rest);
+            initials = authors.sliced(rest);
         }
+        entry(lastName, initials);
+        more = first >= 0 && second >= 0;
+    }
+}
+
+QStringList accessDB::authorsArrayFromAuthorsString(const QString& authors)
+{
+    // Each entry made in one piece.
+    QStringList entries;
+    forEachAuthor(authors, [&entries](QStringView lastName, QStringView initials) {
         QString entry;
         entry.reserve(lastName.size() + initials.size());
         entry.append(lastName).append(initials);
         entries.append(entry);
-        more = first >= 0 && second >= 0;
-    }
+    });
     return entries;
 }

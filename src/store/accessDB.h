@@ -283,6 +283,11 @@ public:
     // Splits an authors string ("Smith, JA, Doe, B") into its entries
     // ("Smith, JA", "Doe, B"). No database access.
     static QStringList authorsArrayFromAuthorsString(const QString& authors);
+    // The same entries, each handed to `entry` as the two pieces of the
+    // string that together are the entry (the last name with its ", ", then
+    // the initials): for writers that need no copy.
+    static void forEachAuthor(QStringView authors,
+                              const std::function<void(QStringView, QStringView)>& entry);
 
 private:
     class Connection;

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void oneLine();
     void asciiAlphanumeric_data();
     void asciiAlphanumeric();
+    void fileUrl_data();
+    void fileUrl();
     void bibTeXKeysStayUnique();
     void pageRange_data();
     void pageRange();
@@ -84,6 +86,8 @@ void TestExportText::tex_data()
                                            << "\\_a\\textasciitilde{}b\\textbraceright{}";
     QTest::newRow("non-ASCII stays") << "Järveläinen α"
                                      << "Järveläinen α";
+    QTest::newRow("non-ASCII among specials") << "Järveläinen & α_1 {王}"
+                                              << "Järveläinen \\& α\\_1 \\{王\\}";
 }
 
 void TestExportText::tex()
@@ -91,6 +95,11 @@ void TestExportText::tex()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::tex(value), expected);
+    // The BibTeX writer escapes straight into UTF-8, after whatever came
+    // before.
+    QByteArray utf8 = "title = {";
+    ExportText::appendTexUtf8(utf8, value);
+    QCOMPARE(utf8, "title = {" + expected.toUtf8());
 }
 
 void TestExportText::xml_data()
@@ -124,6 +133,14 @@ void TestExportText::xml_data()
         << QStringView(u"Gene expression\tin 王 cells & tissues, p<0.05\x02 at last>").toString()
         << QStringView(u"Gene expression\tin 王 cells &amp; tissues, p&lt;0.05 at last&gt;")
                .toString();
+    // Characters of one to four UTF-8 bytes; a pair across the end of a
+    // group of eight; a high surrogate at the very end.
+    QTest::newRow("every UTF-8 length") << QStringView(u"Järveläinen, Ødegård: 王 𝛼").toString()
+                                        << QStringView(u"Järveläinen, Ødegård: 王 𝛼").toString();
+    QTest::newRow("pair across a group") << QStringView(u"abcdefg𝛼abcdefgh<").toString()
+                                         << QStringView(u"abcdefg𝛼abcdefgh&lt;").toString();
+    QTest::newRow("high surrogate at the end")
+        << QStringView(u"abcdefghijklmno").toString() + QChar(0xD835) << "abcdefghijklmno";
 }
 
 void TestExportText::xml()
@@ -131,6 +148,10 @@ void TestExportText::xml()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::xml(value), expected);
+    // The writers escape straight into UTF-8, after whatever came before.
+    QByteArray utf8 = "<a>";
+    ExportText::appendXmlUtf8(utf8, value);
+    QCOMPARE(utf8, "<a>" + expected.toUtf8());
 }
 
 void TestExportText::csvValues_data()
@@ -199,6 +220,14 @@ void TestExportText::oneLine_data()
                                  << "0123456789abcdef0123 5";
     QTest::newRow("after the groups") << "0123456789abcdef\r"
                                       << "0123456789abcdef ";
+    // Characters of one to four UTF-8 bytes, and surrogates without their
+    // partner, which the encoder replaces.
+    QTest::newRow("every UTF-8 length")
+        << QStringView(u"Järveläinen, Ødegård:\n王 \U0001D6FC").toString()
+        << QStringView(u"Järveläinen, Ødegård: 王 \U0001D6FC").toString();
+    QTest::newRow("lone surrogates")
+        << QChar(0xDC00) + QStringView(u"abcdefghijklmnop\r\n").toString() + QChar(0xD835)
+        << QChar(0xDC00) + QStringView(u"abcdefghijklmnop ").toString() + QChar(0xD835);
 }
 
 void TestExportText::oneLine()
@@ -206,6 +235,14 @@ void TestExportText::oneLine()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::oneLine(value), expected);
+    // The writers make the line straight in UTF-8, the bytes of the line
+    // encoded with the layout's text after it.
+    QByteArray utf8 = "%T ";
+    ExportText::appendOneLineUtf8(utf8, value);
+    QByteArray encoded = "%T ";
+    ExportText::appendUtf8(encoded, QString(ExportText::oneLine(value) + u'\n'));
+    encoded.chop(1);
+    QCOMPARE(utf8, encoded);
 }
 
 void TestExportText::asciiAlphanumeric_data()
@@ -233,6 +270,28 @@ void TestExportText::asciiAlphanumeric()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(ExportText::asciiAlphanumeric(value), expected);
+}
+
+void TestExportText::fileUrl_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << "/home/ann/Olvane paper/12345.pdf";
+    QTest::newRow("every plain character") << "/a-b.c_d~e/F 9/";
+    QTest::newRow("percent") << "/home/ann/100%.pdf";
+    QTest::newRow("non-ASCII") << "/home/jürgen/王.pdf";
+    QTest::newRow("reserved") << "/a#b?c;d=e[f]@g:h+i,j&k$l!m'n(o)p*q.pdf";
+    QTest::newRow("host") << "//server/share/a.pdf";
+    QTest::newRow("relative") << "papers/a.pdf";
+    QTest::newRow("dot segments") << "/a/./b/../c.pdf";
+    QTest::newRow("hidden folder") << "/home/ann/.papers/a.pdf";
+    QTest::newRow("double slash inside") << "/a//b.pdf";
+    QTest::newRow("tab") << "/a\tb.pdf";
+}
+
+void TestExportText::fileUrl()
+{
+    QFETCH(QString, path);
+    QCOMPARE(ExportText::fileUrl(path), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 }
 
 void TestExportText::bibTeXKeysStayUnique()
