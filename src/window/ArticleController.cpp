@@ -311,7 +311,7 @@ void ArticleController::showArticles(const std::optional<QList<ArticleKey>>& key
 
     // Every batch arrives before the query returns: collect them all and
     // sort and show the list once.
-    model->beginDelivery();
+    model->beginDelivery(keys->size());
     // The database order of the query: "sortBy" and "orderBy", read as the
     // exporter reads them.
     const UserDefaults& defaults = UserDefaults::standard();

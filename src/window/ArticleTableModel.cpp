@@ -233,12 +233,14 @@ void ArticleTableModel::setSortDescriptors(const QList<SortDescriptor>& sortDesc
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ArticleTableModel::sortArticles()
+void ArticleTableModel::sortArticles(const std::vector<TextOrder::Prefix>* firstPrefixes)
 {
     const std::vector<RecordOrder::Level> levels = levelsOf(descriptors);
     if (levels.empty())
         return;
-    const std::vector<int> order = RecordOrder::stableOrder(articles, levels);
+    const std::vector<int> order = firstPrefixes
+                                       ? RecordOrder::stableOrder(articles, levels, *firstPrefixes)
+                                       : RecordOrder::stableOrder(articles, levels);
     QList<ArticleRecord> sorted;
     sorted.reserve(articles.size());
     for (int index : order)
@@ -327,6 +329,7 @@ void ArticleTableModel::resetArticles()
 {
     if (isDelivering()) {
         articles.clear();
+        deliveredPrefixes.clear();
         return;
     }
     beginResetModel();
@@ -339,8 +342,10 @@ void ArticleTableModel::appendArticles(QList<ArticleRecord>& batch)
     if (batch.isEmpty())
         return;
     if (isDelivering()) {
-        for (ArticleRecord& article : batch)
+        for (ArticleRecord& article : batch) {
+            notePrefix(article);
             articles.append(std::move(article));
+        }
         batch.clear();
         return;
     }
@@ -353,17 +358,40 @@ void ArticleTableModel::appendArticles(QList<ArticleRecord>& batch)
     setSortDescriptors(descriptors);
 }
 
-void ArticleTableModel::beginDelivery()
+void ArticleTableModel::beginDelivery(qsizetype expected)
 {
-    if (deliveryDepth++ == 0)
-        beginResetModel();
+    if (deliveryDepth++ > 0)
+        return;
+    beginResetModel();
+    articles.reserve(articles.size() + expected);
+    const std::vector<RecordOrder::Level> levels = levelsOf(descriptors);
+    prefixField = levels.empty() ? std::nullopt : std::optional(levels.front().field);
+    deliveredPrefixes.clear();
+    if (prefixField) {
+        deliveredPrefixes.reserve(articles.size() + expected);
+        for (const ArticleRecord& article : std::as_const(articles))
+            notePrefix(article);
+    }
+}
+
+void ArticleTableModel::notePrefix(const ArticleRecord& record)
+{
+    if (prefixField)
+        deliveredPrefixes.push_back(TextOrder::prefixOf(record.**prefixField));
 }
 
 void ArticleTableModel::endDelivery()
 {
     if (deliveryDepth == 0 || --deliveryDepth > 0)
         return;
-    sortArticles();
+    // The prefixes serve only if the descriptors kept their first level.
+    const std::vector<RecordOrder::Level> levels = levelsOf(descriptors);
+    const bool prefixesServe = prefixField && !levels.empty() &&
+                               levels.front().field == *prefixField &&
+                               deliveredPrefixes.size() == std::size_t(articles.size());
+    sortArticles(prefixesServe ? &deliveredPrefixes : nullptr);
+    prefixField.reset();
+    deliveredPrefixes = {};
     endResetModel();
 }
 
