@@ -48,6 +48,37 @@ std::vector<RecordOrder::Level> levelsOf(const QList<SortDescriptor>& descriptor
     return levels;
 }
 
+// Puts record order[i] at row i. A list held by nobody else is rearranged
+// where it is, each record moved once: 100,000 records make a list of tens
+// of megabytes, and a second one costs more to allocate than the moves.
+void arrange(QList<ArticleRecord>& records, const std::vector<int>& order)
+{
+    if (!records.isDetached()) {
+        QList<ArticleRecord> sorted;
+        sorted.reserve(records.size());
+        for (int index : order)
+            sorted.append(std::as_const(records)[index]);
+        records = std::move(sorted);
+        return;
+    }
+    // Cycle by cycle: row i takes record order[i], whose row takes its own
+    // record next, until the cycle comes back to i.
+    std::vector<bool> placed(order.size());
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        ArticleRecord first = std::move(records[start]);
+        std::size_t row = start;
+        while (std::size_t(order[row]) != start) {
+            records[row] = std::move(records[order[row]]);
+            placed[row] = true;
+            row = std::size_t(order[row]);
+        }
+        records[row] = std::move(first);
+        placed[row] = true;
+    }
+}
+
 QString markIconName(const ArticleRecord& record)
 {
     if (record.mark == u"read")
@@ -241,11 +272,7 @@ void ArticleTableModel::sortArticles(const std::vector<TextOrder::Prefix>* first
     const std::vector<int> order = firstPrefixes
                                        ? RecordOrder::stableOrder(articles, levels, *firstPrefixes)
                                        : RecordOrder::stableOrder(articles, levels);
-    QList<ArticleRecord> sorted;
-    sorted.reserve(articles.size());
-    for (int index : order)
-        sorted.append(std::move(articles[index]));
-    articles = std::move(sorted);
+    arrange(articles, order);
 
     // The view's selection follows its rows.
     const QModelIndexList persistent = isDelivering() ? QModelIndexList() : persistentIndexList();

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void deliveryOrdersAsASortWould_data();
     void deliveryOrdersAsASortWould();
     void appendOutsideDeliverySortsAtOnce();
+    void sortLeavesAHeldListAlone();
     void selectionFollowsSortedRow();
     void setMarkKeepsOrder();
     void dragRecordOfTwoRows();
@@ -536,6 +537,20 @@ void ArticleTableTest::appendOutsideDeliverySortsAtOnce()
     table.model.appendArticles(batch);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(table.ids(), (QStringList{"3", "1", "2"}));
+}
+
+// A caller's copy of the list (an export running) keeps its order while the
+// table sorts its own.
+void ArticleTableTest::sortLeavesAHeldListAlone()
+{
+    Table table(fiveArticles());
+    const QList<ArticleRecord> held = table.model.articleList();
+    table.model.sort(ArticleTableModel::TitleColumn, Qt::DescendingOrder);
+    QCOMPARE(held, fiveArticles());
+    QCOMPARE(table.ids(), (QStringList{"4", "1", "5", "2", "3"}));
+    table.model.sort(ArticleTableModel::AuthorColumn, Qt::AscendingOrder);
+    QCOMPARE(table.ids(), (QStringList{"4", "5", "2", "1", "3"}));
+    QCOMPARE(held, fiveArticles());
 }
 
 void ArticleTableTest::selectionFollowsSortedRow()
