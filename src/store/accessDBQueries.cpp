@@ -98,7 +98,7 @@ std::optional<accessDB::LiveKeys> liveKeysFromIndexes(const RowReader& forEachRo
                                    "INDEXED BY idtype_Index WHERE ") +
                         liveRows,
                     [&](const ResultRow& row) {
-                        types.add(row.integer(0), typeTexts.text(row, 1), row.utf8(2) == "1");
+                        types.add(row.integer(0), typeTexts.text(row, 1), row.integer(2) == 1);
                     }))
         return std::nullopt;
     IndexColumn ids;
@@ -107,7 +107,7 @@ std::optional<accessDB::LiveKeys> liveKeysFromIndexes(const RowReader& forEachRo
     if (!forEachRow(QStringLiteral("SELECT rowid, id, typeof(id) IN ('integer', 'text') FROM "
                                    "articles INDEXED BY id_Index"),
                     [&](const ResultRow& row) {
-                        ids.add(row.integer(0), row.cell(1), row.utf8(2) == "1");
+                        ids.add(row.integer(0), row.cell(1), row.integer(2) == 1);
                     }))
         return std::nullopt;
     types.sortByRowid();
