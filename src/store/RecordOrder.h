@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ArticleRecord.h"
+#include "store/TextOrder.h"
 
 #include <QList>
 #include <QString>
@@ -23,5 +24,11 @@ struct Level
 // The stable order of `records` by `levels`: element i is the index of the
 // record that belongs at row i. Without levels, the order as given.
 std::vector<int> stableOrder(const QList<ArticleRecord>& records, const std::vector<Level>& levels);
+
+// The same, with the first level's TextOrder::prefixOf() of every record
+// already worked out (element i for record i), as a list does that takes its
+// records batch by batch while they are still at hand.
+std::vector<int> stableOrder(const QList<ArticleRecord>& records, const std::vector<Level>& levels,
+                             const std::vector<TextOrder::Prefix>& firstPrefixes);
 
 } // namespace RecordOrder

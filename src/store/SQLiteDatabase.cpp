@@ -57,6 +57,13 @@ QByteArrayView ResultRow::utf8(int column) const
     return QByteArrayView(text, sqlite3_column_bytes(statement, column));
 }
 
+qint64 ResultRow::integer(int column) const
+{
+    if (column < 0 || column >= columns)
+        return 0;
+    return sqlite3_column_int64(statement, column);
+}
+
 QString ResultRow::cell(int column) const
 {
     const QByteArrayView text = utf8(column);

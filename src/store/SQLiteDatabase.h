@@ -40,6 +40,9 @@ public:
     // The cell's UTF-8 bytes without a copy; a view with a null data pointer
     // for SQL NULL or an index out of range, an empty one for empty text.
     QByteArrayView utf8(int column) const;
+    // The cell as an integer, as SQLite converts it (0 for SQL NULL or no
+    // such column): for a rowid, without a trip through text.
+    qint64 integer(int column) const;
 
 private:
     friend class SQLiteDatabase;

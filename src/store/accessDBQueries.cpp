@@ -9,7 +9,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,73 @@ private:
     static constexpr qsizetype maximum = 8;
     QList<std::pair<QByteArray, QString>> known;
 };
+
+using RowReader = std::function<bool(const QString& statement, const SQLiteDatabase::RowHandler&)>;
+
+// A column's values as an index lists them, each with its row's rowid, then
+// put in rowid order.
+struct IndexColumn
+{
+    std::vector<QString> texts; // in the index's order
+    // Of the same value: stored as a text (the type) or an integer or a text
+    // (the ID), so that its key names its row.
+    std::vector<bool> plain;
+    std::vector<std::pair<qint64, int>> byRowid; // rowid, index into texts
+
+    void add(qint64 rowid, QString text, bool plainValue)
+    {
+        byRowid.emplace_back(rowid, int(texts.size()));
+        texts.push_back(std::move(text));
+        plain.push_back(plainValue);
+    }
+    void sortByRowid() { std::sort(byRowid.begin(), byRowid.end()); }
+};
+
+// The live keys read from the two small indexes on the ID type and the ID
+// instead of from the table, which holds the abstracts too: a few megabytes
+// read instead of the whole file. Each index lists its column's value with
+// the row's rowid, so the two are joined by rowid here. No value when either
+// index is missing (INDEXED BY then fails) or the two disagree.
+std::optional<accessDB::LiveKeys> liveKeysFromIndexes(const RowReader& forEachRow)
+{
+    IndexColumn types;
+    KnownTexts typeTexts;
+    if (!forEachRow(QStringLiteral("SELECT rowid, idtype, typeof(idtype) = 'text' FROM articles "
+                                   "INDEXED BY idtype_Index WHERE ") +
+                        liveRows,
+                    [&](const ResultRow& row) {
+                        types.add(row.integer(0), typeTexts.text(row, 1), row.integer(2) == 1);
+                    }))
+        return std::nullopt;
+    IndexColumn ids;
+    ids.texts.reserve(types.texts.size());
+    ids.byRowid.reserve(types.texts.size());
+    if (!forEachRow(QStringLiteral("SELECT rowid, id, typeof(id) IN ('integer', 'text') FROM "
+                                   "articles INDEXED BY id_Index"),
+                    [&](const ResultRow& row) {
+                        ids.add(row.integer(0), row.cell(1), row.integer(2) == 1);
+                    }))
+        return std::nullopt;
+    types.sortByRowid();
+    ids.sortByRowid();
+
+    // Every row has its entry in the ID index; the live ones also in the other.
+    accessDB::LiveKeys live;
+    live.keys.reserve(qsizetype(types.byRowid.size()));
+    live.rowids.reserve(qsizetype(types.byRowid.size()));
+    auto id = ids.byRowid.cbegin();
+    for (const auto& [rowid, type] : types.byRowid) {
+        while (id != ids.byRowid.cend() && id->first < rowid)
+            ++id;
+        if (id == ids.byRowid.cend() || id->first != rowid)
+            return std::nullopt;
+        live.keys.append(ArticleKey{types.texts[type], std::move(ids.texts[id->second])});
+        live.rowids.append(rowid);
+        if (!types.plain[type] || !ids.plain[id->second])
+            live.plain = false;
+    }
+    return live;
+}
 
 } // namespace
 
@@ -180,9 +251,20 @@ QList<ArticleKey> accessDB::allArticleIDs()
 
 accessDB::LiveKeys accessDB::liveKeys()
 {
-    // Row by row into the keys, with one shared text per ID type: the whole
-    // library is listed whenever it is shown.
+    // The whole library is listed whenever it is shown: from the indexes
+    // where they serve, both read in one snapshot of the file.
     Connection connection(*this);
+    const bool snapshot = connection.run(QStringLiteral("SAVEPOINT live_keys")).has_value();
+    std::optional<LiveKeys> indexed =
+        liveKeysFromIndexes([&](const QString& statement, const SQLiteDatabase::RowHandler& onRow) {
+            return connection.forEachRow(statement, {}, onRow);
+        });
+    if (snapshot)
+        connection.run(QStringLiteral("RELEASE live_keys"));
+    if (indexed)
+        return std::move(*indexed);
+
+    // Else row by row from the table, with one shared text per ID type.
     LiveKeys live;
     KnownTexts types;
     const bool done = connection.forEachRow(

@@ -311,7 +311,10 @@ void ArticleController::showArticles(const std::optional<QList<ArticleKey>>& key
 
     // Every batch arrives before the query returns: collect them all and
     // sort and show the list once.
-    model->beginDelivery();
+    qsizetype expected = keys->size();
+    if (Settings::isLimitDisplayArticle.read())
+        expected = std::clamp<qsizetype>(Settings::isLimitMaxNumber.read(), 0, expected);
+    model->beginDelivery(expected);
     // The database order of the query: "sortBy" and "orderBy", read as the
     // exporter reads them.
     const UserDefaults& defaults = UserDefaults::standard();

@@ -48,6 +48,37 @@ std::vector<RecordOrder::Level> levelsOf(const QList<SortDescriptor>& descriptor
     return levels;
 }
 
+// Puts record order[i] at row i. A list held by nobody else is rearranged
+// where it is, each record moved once: 100,000 records make a list of tens
+// of megabytes, and a second one costs more to allocate than the moves.
+void arrange(QList<ArticleRecord>& records, const std::vector<int>& order)
+{
+    if (!records.isDetached()) {
+        QList<ArticleRecord> sorted;
+        sorted.reserve(records.size());
+        for (int index : order)
+            sorted.append(std::as_const(records)[index]);
+        records = std::move(sorted);
+        return;
+    }
+    // Cycle by cycle: row i takes record order[i], whose row takes its own
+    // record next, until the cycle comes back to i.
+    std::vector<bool> placed(order.size());
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        ArticleRecord first = std::move(records[start]);
+        std::size_t row = start;
+        while (std::size_t(order[row]) != start) {
+            records[row] = std::move(records[order[row]]);
+            placed[row] = true;
+            row = std::size_t(order[row]);
+        }
+        records[row] = std::move(first);
+        placed[row] = true;
+    }
+}
+
 QString markIconName(const ArticleRecord& record)
 {
     if (record.mark == u"read")
@@ -233,17 +264,15 @@ void ArticleTableModel::setSortDescriptors(const QList<SortDescriptor>& sortDesc
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ArticleTableModel::sortArticles()
+void ArticleTableModel::sortArticles(const std::vector<TextOrder::Prefix>* firstPrefixes)
 {
     const std::vector<RecordOrder::Level> levels = levelsOf(descriptors);
     if (levels.empty())
         return;
-    const std::vector<int> order = RecordOrder::stableOrder(articles, levels);
-    QList<ArticleRecord> sorted;
-    sorted.reserve(articles.size());
-    for (int index : order)
-        sorted.append(std::move(articles[index]));
-    articles = std::move(sorted);
+    const std::vector<int> order = firstPrefixes
+                                       ? RecordOrder::stableOrder(articles, levels, *firstPrefixes)
+                                       : RecordOrder::stableOrder(articles, levels);
+    arrange(articles, order);
 
     // The view's selection follows its rows.
     const QModelIndexList persistent = isDelivering() ? QModelIndexList() : persistentIndexList();
@@ -327,6 +356,7 @@ void ArticleTableModel::resetArticles()
 {
     if (isDelivering()) {
         articles.clear();
+        deliveredPrefixes.clear();
         return;
     }
     beginResetModel();
@@ -339,8 +369,10 @@ void ArticleTableModel::appendArticles(QList<ArticleRecord>& batch)
     if (batch.isEmpty())
         return;
     if (isDelivering()) {
-        for (ArticleRecord& article : batch)
+        for (ArticleRecord& article : batch) {
+            notePrefix(article);
             articles.append(std::move(article));
+        }
         batch.clear();
         return;
     }
@@ -353,17 +385,40 @@ void ArticleTableModel::appendArticles(QList<ArticleRecord>& batch)
     setSortDescriptors(descriptors);
 }
 
-void ArticleTableModel::beginDelivery()
+void ArticleTableModel::beginDelivery(qsizetype expected)
 {
-    if (deliveryDepth++ == 0)
-        beginResetModel();
+    if (deliveryDepth++ > 0)
+        return;
+    beginResetModel();
+    articles.reserve(articles.size() + expected);
+    const std::vector<RecordOrder::Level> levels = levelsOf(descriptors);
+    prefixField = levels.empty() ? std::nullopt : std::optional(levels.front().field);
+    deliveredPrefixes.clear();
+    if (prefixField) {
+        deliveredPrefixes.reserve(articles.size() + expected);
+        for (const ArticleRecord& article : std::as_const(articles))
+            notePrefix(article);
+    }
+}
+
+void ArticleTableModel::notePrefix(const ArticleRecord& record)
+{
+    if (prefixField)
+        deliveredPrefixes.push_back(TextOrder::prefixOf(record.**prefixField));
 }
 
 void ArticleTableModel::endDelivery()
 {
     if (deliveryDepth == 0 || --deliveryDepth > 0)
         return;
-    sortArticles();
+    // The prefixes serve only if the descriptors kept their first level.
+    const std::vector<RecordOrder::Level> levels = levelsOf(descriptors);
+    const bool prefixesServe = prefixField && !levels.empty() &&
+                               levels.front().field == *prefixField &&
+                               deliveredPrefixes.size() == std::size_t(articles.size());
+    sortArticles(prefixesServe ? &deliveredPrefixes : nullptr);
+    prefixField.reset();
+    deliveredPrefixes = {};
     endResetModel();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ArticleRecord.h"
+#include "store/TextOrder.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -12,6 +13,8 @@
 #include <QVariantMap>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 // One level of the article list's order: a record key ("authors", "title",
 // ...) whose texts are compared as TextOrder compares them.
@@ -91,8 +94,9 @@ public:
     // the rows are inserted and the list sorted at once.
     void appendArticles(QList<ArticleRecord>& batch);
     // Between these the batches of one query are only collected; the list is
-    // sorted and shown once, at endDelivery().
-    void beginDelivery();
+    // sorted and shown once, at endDelivery(). `expected`: how many records
+    // the query may deliver, to make room for them once.
+    void beginDelivery(qsizetype expected = 0);
     void endDelivery();
     bool isDelivering() const { return deliveryDepth > 0; }
 
@@ -119,7 +123,11 @@ private:
     QString displayText(const ArticleRecord& record, int column) const;
     // Sorts by the descriptors, moving persistent indexes (the view's
     // selection) along with their rows. Emits no signals itself.
-    void sortArticles();
+    // `firstPrefixes`: the first level's prefix of every record, when known.
+    void sortArticles(const std::vector<TextOrder::Prefix>* firstPrefixes = nullptr);
+    // During a delivery: the first level's prefix of `record`, worked out
+    // while its text is still at hand.
+    void notePrefix(const ArticleRecord& record);
     // Fills the kinds' colours from "textColors" and the palette.
     void readColors();
     void announceStyleChange();
@@ -127,6 +135,10 @@ private:
     QList<ArticleRecord> articles;
     QList<SortDescriptor> descriptors;
     int deliveryDepth = 0;
+    // During a delivery: the field the first level sorts by, and its prefix
+    // of each record taken so far.
+    std::optional<ArticleRecord::Field> prefixField;
+    std::vector<TextOrder::Prefix> deliveredPrefixes;
 
     // Read once per updateStyle(), not per cell.
     QFont font;

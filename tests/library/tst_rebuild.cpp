@@ -343,8 +343,11 @@ void TestRebuild::damageMetWhileRunningIsRebuiltAtTheNextStart()
     {
         PMIDLibrary library;
         QVERIFY(panels->alerts.isEmpty());
-        QVERIFY(library.DB().allArticleIDs().isEmpty()); // the read fails on the page
-        library.DB().allArticleIDs();
+        // The keys come from the indexes; reading the rows fails on the page.
+        const QList<ArticleKey> keys = library.DB().allArticleIDs();
+        QVERIFY(!keys.isEmpty());
+        QVERIFY(library.DB().articleInformationOfArticleIDs(keys).isEmpty());
+        library.DB().articleInformationOfArticleIDs(keys);
         QTRY_COMPARE(panels->alerts.size(), 1); // told once, after the read
         QVERIFY(panels->alerts.first().informativeText.contains(dbPath));
         QVERIFY(panels->alerts.first().informativeText.contains("start it again"));

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 UserArticleEntry withAbstract(int n, const QString& type, const QString& id,
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void libraryPassInSearchOrder();
     void libraryPassOnlyWhereItAgrees_data();
     void libraryPassOnlyWhereItAgrees();
+    void liveKeysAsTheTableHoldsThem_data();
+    void liveKeysAsTheTableHoldsThem();
 };
 
 void StoreReadingTest::readsWithoutWriting()
@@ -301,6 +305,71 @@ void StoreReadingTest::libraryPassOnlyWhereItAgrees()
         QCOMPARE(pass, suitable ? accessDB::LibraryPass::Read : accessDB::LibraryPass::NotSuitable);
         // Where it is suitable the pass gives what the search gives.
         QCOMPARE(passed, suitable ? searched : QList<ArticleRecord>());
+    }
+}
+
+void StoreReadingTest::liveKeysAsTheTableHoldsThem_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("values"); // of a row added to the library
+    QTest::addColumn<bool>("plain");
+
+    QTest::newRow("as it is") << ""
+                              << "" << true;
+    QTest::newRow("no ID") << "OlvaneID, idtype, abstract"
+                           << "9, 'pmid', 'None.'" << false;
+    QTest::newRow("a blob ID") << "OlvaneID, idtype, id"
+                               << "9, 'pmid', X'3132'" << false;
+    QTest::newRow("a blob type") << "OlvaneID, idtype, id"
+                                 << "9, X'706D6964', 77" << false;
+    QTest::newRow("a real ID") << "OlvaneID, idtype, id"
+                               << "9, 'pmid', 1.5" << false;
+    // Only the live rows count.
+    QTest::newRow("a removed blob ID") << "OlvaneID, idtype, id"
+                                       << "9, 'deleted_pmid', X'3132'" << true;
+    QTest::newRow("removed in capitals") << "OlvaneID, idtype, id"
+                                         << "9, 'DELETED_pmid', 78" << true;
+    QTest::newRow("a key of two rows") << "OlvaneID, idtype, id"
+                                       << "9, 'pmid', 1" << true;
+}
+
+// The live keys in the order of their rows, with or without the indexes on
+// the ID and its type (an old library may lack them, and the keys are then
+// read from the table).
+void StoreReadingTest::liveKeysAsTheTableHoldsThem()
+{
+    QFETCH(QString, columns);
+    QFETCH(QString, values);
+    QFETCH(bool, plain);
+    for (const bool indexed : {true, false}) {
+        TempHome home;
+        const QString dir = makePreferenceDir(home);
+        fillWithEqualValues(dir);
+        QList<ArticleKey> expected;
+        {
+            SQLiteDatabase db(dir + QStringLiteral("/articles.db"));
+            QVERIFY(db.open());
+            if (!columns.isEmpty())
+                insertRow(db, columns, values);
+            // A row added after some others were removed lands in a gap.
+            QVERIFY(db.run(QStringLiteral("DELETE FROM articles WHERE rowid IN (3, 4, 20)")));
+            if (!indexed) {
+                QVERIFY(db.run(QStringLiteral("DROP INDEX id_Index")));
+                QVERIFY(db.run(QStringLiteral("DROP INDEX idtype_Index")));
+            }
+            QVERIFY(db.forEachRow(QStringLiteral("SELECT idtype, id FROM articles NOT INDEXED "
+                                                 "WHERE NOT idtype LIKE 'delete%' ORDER BY rowid"),
+                                  {}, [&](const ResultRow& row) {
+                                      expected.append(ArticleKey{row.cell(0), row.cell(1)});
+                                  }));
+        }
+        const auto store = accessDB::openForReading(dir);
+        QVERIFY(store);
+        const accessDB::LiveKeys live = store->liveKeys();
+        QCOMPARE(live.keys, expected);
+        QCOMPARE(live.plain, plain);
+        QCOMPARE(live.rowids.size(), expected.size());
+        QVERIFY(std::is_sorted(live.rowids.cbegin(), live.rowids.cend()));
     }
 }
 

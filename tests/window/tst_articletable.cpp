@@ -146,7 +146,10 @@ private Q_SLOTS:
     void headerSort_data();
     void headerSort();
     void deliverySortsOnce();
+    void deliveryOrdersAsASortWould_data();
+    void deliveryOrdersAsASortWould();
     void appendOutsideDeliverySortsAtOnce();
+    void sortLeavesAHeldListAlone();
     void selectionFollowsSortedRow();
     void setMarkKeepsOrder();
     void dragRecordOfTwoRows();
@@ -461,6 +464,70 @@ void ArticleTableTest::deliverySortsOnce()
     QCOMPARE(table.ids(), (QStringList{"2", "3", "5", "1", "4"}));
 }
 
+void ArticleTableTest::deliveryOrdersAsASortWould_data()
+{
+    QTest::addColumn<int>("shownBefore");   // rows in the list when the delivery begins
+    QTest::addColumn<bool>("orderChanged"); // by a header click after the first batch
+    QTest::addColumn<bool>("cleared");      // after the first batch
+
+    QTest::newRow("into an empty list") << 0 << false << false;
+    QTest::newRow("after rows shown") << 3 << false << false;
+    QTest::newRow("order changed while delivering") << 0 << true << false;
+    QTest::newRow("cleared while delivering") << 3 << false << true;
+}
+
+// Rows delivered in batches end in the order that sorting them all at once
+// gives, however the delivery went.
+void ArticleTableTest::deliveryOrdersAsASortWould()
+{
+    QFETCH(int, shownBefore);
+    QFETCH(bool, orderChanged);
+    QFETCH(bool, cleared);
+    // Authors that only the whole text orders: accents, case, numbers, long
+    // equal beginnings, and ties that the title decides.
+    const QStringList authors = {"Müller, A",
+                                 "Mueller, B",
+                                 "muller, c",
+                                 "Muller, A",
+                                 "de Vries, J",
+                                 "Dean, K",
+                                 "10 Group",
+                                 "9 Group",
+                                 "",
+                                 "Ølsen, P",
+                                 "Olsen, Q",
+                                 "Ohm, R",
+                                 QString(30, u'z') + "b",
+                                 QString(30, u'Z') + "a",
+                                 "Müller, A",
+                                 "Ébert, S"};
+    QList<ArticleRecord> records;
+    for (int i = 0; i < authors.size(); ++i)
+        records.append(
+            article(QString::number(i), authors[i], QString(QChar(char16_t(u'a' + i % 3)))));
+    const QList<SortDescriptor> byAuthor{{"authors", true}, {"title", false}};
+    const QList<SortDescriptor> byTitle{{"title", true}, {"authors", false}};
+
+    Table table(records.mid(0, shownBefore));
+    table.model.setSortDescriptors(byAuthor);
+    table.model.beginDelivery(records.size());
+    QList<ArticleRecord> first = records.mid(shownBefore, 5);
+    QList<ArticleRecord> second = records.mid(shownBefore + 5);
+    table.model.appendArticles(first);
+    if (orderChanged)
+        table.model.setSortDescriptors(byTitle);
+    if (cleared)
+        table.model.resetArticles();
+    table.model.appendArticles(second);
+    table.model.endDelivery();
+
+    Table sortedAtOnce;
+    sortedAtOnce.model.setSortDescriptors(orderChanged ? byTitle : byAuthor);
+    QList<ArticleRecord> all = cleared ? records.mid(shownBefore + 5) : records;
+    sortedAtOnce.model.appendArticles(all);
+    QCOMPARE(table.ids(), sortedAtOnce.ids());
+}
+
 void ArticleTableTest::appendOutsideDeliverySortsAtOnce()
 {
     Table table({article("1", "B", "b")});
@@ -470,6 +537,20 @@ void ArticleTableTest::appendOutsideDeliverySortsAtOnce()
     table.model.appendArticles(batch);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(table.ids(), (QStringList{"3", "1", "2"}));
+}
+
+// A caller's copy of the list (an export running) keeps its order while the
+// table sorts its own.
+void ArticleTableTest::sortLeavesAHeldListAlone()
+{
+    Table table(fiveArticles());
+    const QList<ArticleRecord> held = table.model.articleList();
+    table.model.sort(ArticleTableModel::TitleColumn, Qt::DescendingOrder);
+    QCOMPARE(held, fiveArticles());
+    QCOMPARE(table.ids(), (QStringList{"4", "1", "5", "2", "3"}));
+    table.model.sort(ArticleTableModel::AuthorColumn, Qt::AscendingOrder);
+    QCOMPARE(table.ids(), (QStringList{"4", "5", "2", "1", "3"}));
+    QCOMPARE(held, fiveArticles());
 }
 
 void ArticleTableTest::selectionFollowsSortedRow()
