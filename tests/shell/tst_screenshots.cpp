@@ -53,6 +53,8 @@
 #include <QTextBrowser>
 #include <QWebEngineView>
 
+#include <optional>
+
 namespace {
 
 // A picture that shows something: many colours, not one flat fill.
@@ -65,6 +67,47 @@ int distinctColours(const QImage& image)
     }
     return int(colours.size());
 }
+
+// A library of 200 generated articles in a temporary home, opened in the
+// composed main window on "All in Library", shown at a usual size.
+struct GeneratedLibraryWindow
+{
+    TempHome home;
+    ScriptedPanelsScope panels;
+    QString error;
+    // Generated before the controller exists, which reads it when made.
+    const std::optional<SyntheticLibrary::Summary> summary = generate(home, &error);
+    SourceController controller;
+    CommandRegistry commands;
+    MainWindow window{commands};
+
+    // Composes and shows the window; false when the library or the
+    // controller could not be made (see `error`).
+    bool open()
+    {
+        if (!summary)
+            return false;
+        if (!controller.init()) {
+            error = QStringLiteral("the controller could not open the library");
+            return false;
+        }
+        composeMainWindow(controller, window);
+        controller.applicationDidFinishLanching();
+        window.resize(1280, 800);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+private:
+    static std::optional<SyntheticLibrary::Summary> generate(TempHome& home, QString* error)
+    {
+        const QString P = home.defaultPreferenceDir();
+        auto made = SyntheticLibrary::generate(200, P, P + QStringLiteral("/cache"), 7, error);
+        UserDefaults::standard().setObject(QStringLiteral("All in Library"),
+                                           QStringLiteral("DisplayOfLibrary"));
+        return made;
+    }
+};
 
 } // namespace
 
@@ -102,26 +145,13 @@ void TestScreenshots::save(const QImage& image, const QString& name)
 
 void TestScreenshots::windowOverAGeneratedLibrary()
 {
-    TempHome home;
-    ScriptedPanelsScope panels;
-    const QString P = home.defaultPreferenceDir();
-    QString error;
-    const auto summary =
-        SyntheticLibrary::generate(200, P, P + QStringLiteral("/cache"), 7, &error);
-    QVERIFY2(summary, qPrintable(error));
+    GeneratedLibraryWindow opened;
+    QVERIFY2(opened.open(), qPrintable(opened.error));
+    const auto& summary = opened.summary;
     QVERIFY(summary->favoriteLists > 0);
-
-    UserDefaults::standard().setObject(QStringLiteral("All in Library"),
-                                       QStringLiteral("DisplayOfLibrary"));
-    SourceController controller;
-    CommandRegistry commands;
-    MainWindow window{commands};
-    QVERIFY(controller.init());
-    composeMainWindow(controller, window);
-    controller.applicationDidFinishLanching();
-    window.resize(1280, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TempHome& home = opened.home;
+    SourceController& controller = opened.controller;
+    MainWindow& window = opened.window;
     ArticleController* articles = controller.articleController();
     ArticleTableModel* model = articles->articleModel();
 
@@ -247,7 +277,7 @@ void TestScreenshots::windowOverAGeneratedLibrary()
     controller.openSource();
     QVERIFY(window.rightBoxContent() != browser->webBrowseView());
 
-    QCOMPARE(panels->alerts.size(), 0);
+    QCOMPARE(opened.panels->alerts.size(), 0);
     controller.applicationWillTerminate();
 }
 
@@ -309,23 +339,9 @@ void TestScreenshots::libraryUnderADarkPalette()
     dark.setColor(QPalette::Highlight, QColor(0x2f, 0x5f, 0x9f));
     QApplication::setPalette(dark);
 
-    TempHome home;
-    ScriptedPanelsScope panels;
-    const QString P = home.defaultPreferenceDir();
-    QString error;
-    QVERIFY2(SyntheticLibrary::generate(200, P, P + QStringLiteral("/cache"), 7, &error),
-             qPrintable(error));
-    UserDefaults::standard().setObject(QStringLiteral("All in Library"),
-                                       QStringLiteral("DisplayOfLibrary"));
-    SourceController controller;
-    CommandRegistry commands;
-    MainWindow window{commands};
-    QVERIFY(controller.init());
-    composeMainWindow(controller, window);
-    controller.applicationDidFinishLanching();
-    window.resize(1280, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    GeneratedLibraryWindow opened;
+    QVERIFY2(opened.open(), qPrintable(opened.error));
+    SourceController& controller = opened.controller;
 
     const ArticleTableModel* model = controller.articleController()->articleModel();
     QVERIFY(model->rowCount() > 20);
@@ -337,8 +353,8 @@ void TestScreenshots::libraryUnderADarkPalette()
                                 .value<QColor>();
         QVERIFY2(text.lightness() > base.lightness() + 80, qPrintable(text.name()));
     }
-    save(window, QStringLiteral("library-dark"));
-    QCOMPARE(panels->alerts.size(), 0);
+    save(opened.window, QStringLiteral("library-dark"));
+    QCOMPARE(opened.panels->alerts.size(), 0);
     controller.applicationWillTerminate();
 }
 
